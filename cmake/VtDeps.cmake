@@ -1,0 +1,36 @@
+# Imported targets for the dependencies: vt::freeimage and vt::mad.
+# Windows: the static libraries cross-built by deps/setup.sh. Native: FreeImage
+# built by deps/setup.sh from the same patched source against Debian's image
+# libraries, and Debian's libmad.
+if(WIN32)
+  set(_win ${VT_DEPS_DIR}/win)
+  add_library(vt::freeimage STATIC IMPORTED GLOBAL)
+  set_target_properties(vt::freeimage PROPERTIES
+    IMPORTED_LOCATION ${_win}/lib/libfreeimage.a
+    INTERFACE_INCLUDE_DIRECTORIES ${_win}/include
+    INTERFACE_COMPILE_DEFINITIONS "FREEIMAGE_LIB;OPJ_STATIC"
+    # FreeImage before libtiff, libtiff before the codecs it uses.
+    INTERFACE_LINK_LIBRARIES
+      "${_win}/lib/libtiff.a;${_win}/lib/libjpeg.a;${_win}/lib/libpng16.a;${_win}/lib/libopenjp2.a;/usr/x86_64-w64-mingw32/lib/libz.a")
+  add_library(vt::mad STATIC IMPORTED GLOBAL)
+  set_target_properties(vt::mad PROPERTIES
+    IMPORTED_LOCATION ${_win}/lib/libmad.a
+    INTERFACE_INCLUDE_DIRECTORIES ${_win}/include)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(VT_IMAGE_LIBS REQUIRED IMPORTED_TARGET libtiff-4 libpng libopenjp2 zlib)
+  find_library(VT_JPEG_LIB jpeg REQUIRED)
+  set(_nat ${VT_DEPS_DIR}/native)
+  add_library(vt::freeimage STATIC IMPORTED GLOBAL)
+  set_target_properties(vt::freeimage PROPERTIES
+    IMPORTED_LOCATION ${_nat}/lib/libfreeimage.a
+    INTERFACE_INCLUDE_DIRECTORIES ${_nat}/include
+    INTERFACE_COMPILE_DEFINITIONS "FREEIMAGE_LIB"
+    INTERFACE_LINK_LIBRARIES "PkgConfig::VT_IMAGE_LIBS;${VT_JPEG_LIB};m")
+  find_library(VT_MAD_LIB mad REQUIRED)
+  find_path(VT_MAD_INCLUDE mad.h REQUIRED)
+  add_library(vt::mad UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(vt::mad PROPERTIES
+    IMPORTED_LOCATION ${VT_MAD_LIB}
+    INTERFACE_INCLUDE_DIRECTORIES ${VT_MAD_INCLUDE})
+endif()
