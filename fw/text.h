@@ -1,0 +1,26 @@
+// Text type of the program being built: char in the ANSI programs, wchar_t in
+// the UTF-16 one (UNICODE defined). See README.md.
+#pragma once
+
+#include <tchar.h>
+#include <windows.h>
+
+#include <string>
+
+namespace fw {
+
+using tstring = std::basic_string<TCHAR>;
+
+// printf-style formatting into a string of the program's text type.
+tstring Format(const TCHAR* fmt, ...);
+tstring FormatV(const TCHAR* fmt, va_list args);
+
+// The system's message for an error code (GetLastError), without the trailing
+// line break; "error 0x..." when the system has no text for it.
+tstring ErrorText(DWORD code);
+
+// Conversions between the system's ANSI code page and UTF-16.
+std::wstring AnsiToWide(const std::string& s);
+std::string WideToAnsi(const std::wstring& s);
+
+}  // namespace fw

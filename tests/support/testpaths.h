@@ -1,0 +1,86 @@
+// Paths for tests that run both natively and under Wine: the build's fixture
+// folder (made by ffmpeg/ImageMagick scripts at build time) and temporary files.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace testpaths {
+
+#ifdef _WIN32
+constexpr char kSep = '\\';
+#else
+constexpr char kSep = '/';
+#endif
+
+// A Unix path of the build as this program sees it (Wine's drive Z: is /).
+inline std::string Native(std::string unixPath) {
+#ifdef _WIN32
+  unixPath = "Z:" + unixPath;
+  for (char& c : unixPath)
+    if (c == '/') c = '\\';
+#endif
+  return unixPath;
+}
+
+// A file under the build's fixture folder, e.g. Fixture("audio/voice.adpcm").
+inline std::string Fixture(const std::string& name) {
+  return Native(std::string(VT_FIXTURE_ROOT) + "/" + name);
+}
+
+// A fresh path in the temporary folder (nothing is created).
+inline std::string TempPath(const std::string& name) {
+  static std::atomic<int> counter{0};
+  std::string dir = std::filesystem::temp_directory_path().string();
+  if (!dir.empty() && dir.back() != kSep) dir += kSep;
+  return dir + "vt-" + std::to_string(
+#ifdef _WIN32
+                           static_cast<long>(_getpid())
+#else
+                           static_cast<long>(getpid())
+#endif
+                           ) +
+         "-" + std::to_string(counter++) + "-" + name;
+}
+
+// A temporary file path removed at the end of the scope.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& name) : m_path(TempPath(name)) {}
+  ~TempFile() { std::remove(m_path.c_str()); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+// A temporary folder removed with its contents at the end of the scope.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name) : m_path(TempPath(name)) {
+    std::filesystem::create_directories(m_path);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return m_path; }
+  std::string operator/(const std::string& name) const { return m_path + kSep + name; }
+
+ private:
+  std::string m_path;
+};
+
+}  // namespace testpaths

@@ -1,0 +1,237 @@
+#include "tests/support/wintest.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace wintest {
+
+std::string ExeDir() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+std::string FromUnixPath(const std::string& unixPath) {
+  std::string s = "Z:" + unixPath;
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount() - start >= timeoutMs) return done();
+    Sleep(20);
+  }
+}
+
+TempDir::TempDir() {
+  char base[MAX_PATH];
+  GetTempPathA(MAX_PATH, base);
+  static LONG counter = 0;
+  for (int i = 0; i < 1000; ++i) {
+    char name[MAX_PATH + 64];
+    std::snprintf(name, sizeof name, "%svt-test-%lu-%ld-%d", base, GetCurrentProcessId(),
+                  InterlockedIncrement(&counter), i);
+    if (CreateDirectoryA(name, nullptr)) {
+      m_path = name;
+      return;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  if (!m_path.empty()) RemoveTree(m_path);
+}
+
+bool RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA fd;
+  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &fd);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (!std::strcmp(fd.cFileName, ".") || !std::strcmp(fd.cFileName, "..")) continue;
+      std::string child = path + "\\" + fd.cFileName;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(child);
+      else {
+        SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(child.c_str());
+      }
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+  }
+  return RemoveDirectoryA(path.c_str()) != FALSE;
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::string text;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                         FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
+  CloseHandle(f);
+  return text;
+}
+
+bool Process::Start(const std::string& exe, const std::string& args, const std::string& cwd) {
+  std::string cmd = "\"" + exe + "\"";
+  if (!args.empty()) cmd += " " + args;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
+    return false;
+  CloseHandle(pi.hThread);
+  m_process.reset(pi.hProcess);
+  m_pid = pi.dwProcessId;
+  return true;
+}
+
+bool Process::Running() const { return m_process && !Wait(0); }
+
+bool Process::Wait(DWORD ms) const {
+  return !m_process || WaitForSingleObject(m_process.get(), ms) == WAIT_OBJECT_0;
+}
+
+DWORD Process::ExitCode() const {
+  DWORD code = 0;
+  GetExitCodeProcess(m_process.get(), &code);
+  return code;
+}
+
+void Process::Kill() {
+  if (Running()) {
+    TerminateProcess(m_process.get(), 99);
+    Wait(5000);
+  }
+}
+
+Process::~Process() { Kill(); }
+
+namespace {
+struct EnumState {
+  DWORD pid;
+  std::vector<HWND> found;
+};
+BOOL CALLBACK CollectWindow(HWND wnd, LPARAM lp) {
+  auto* state = reinterpret_cast<EnumState*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  if (pid == state->pid) state->found.push_back(wnd);
+  return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> TopWindows(DWORD pid) {
+  EnumState state{pid, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&state));
+  return state.found;
+}
+
+HWND WaitForTopWindow(DWORD pid, const std::string& cls, const char* title, DWORD timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        for (HWND w : TopWindows(pid)) {
+          if (!IsWindowVisible(w)) continue;
+          if (!cls.empty() && ClassName(w) != cls) continue;
+          if (title && WindowText(w) != title) continue;
+          found = w;
+          return true;
+        }
+        return false;
+      },
+      timeoutMs);
+  return found;
+}
+
+std::string WindowText(HWND wnd) {
+  char buf[1024];
+  // WM_GETTEXT works across processes, for controls too.
+  LRESULT n = SendMessageA(wnd, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+  return std::string(buf, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+std::string ClassName(HWND wnd) {
+  char buf[256];
+  int n = GetClassNameA(wnd, buf, sizeof buf);
+  return std::string(buf, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+Capture CaptureScreenRect(const RECT& rect) {
+  Capture cap;
+  cap.width = rect.right - rect.left;
+  cap.height = rect.bottom - rect.top;
+  if (cap.width <= 0 || cap.height <= 0) return Capture();
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = cap.width;
+  bi.bmiHeader.biHeight = -cap.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, cap.width, cap.height, screen, rect.left, rect.top, SRCCOPY);
+  GdiFlush();
+  cap.pixels.resize(static_cast<size_t>(cap.width) * cap.height);
+  const auto* src = static_cast<const uint32_t*>(bits);
+  for (size_t i = 0; i < cap.pixels.size(); ++i) cap.pixels[i] = src[i] & 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return cap;
+}
+
+bool SaveBmp(const Capture& cap, const std::string& path) {
+  int stride = (cap.width * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(stride) * cap.height;
+  ih.biSize = sizeof ih;
+  ih.biWidth = cap.width;
+  ih.biHeight = cap.height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fwrite(&fh, sizeof fh, 1, f);
+  std::fwrite(&ih, sizeof ih, 1, f);
+  std::vector<unsigned char> row(static_cast<size_t>(stride));
+  for (int y = cap.height - 1; y >= 0; --y) {
+    for (int x = 0; x < cap.width; ++x) {
+      uint32_t p = cap.at(x, y);
+      row[x * 3 + 0] = p & 0xFF;
+      row[x * 3 + 1] = (p >> 8) & 0xFF;
+      row[x * 3 + 2] = (p >> 16) & 0xFF;
+    }
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
+  return std::fclose(f) == 0;
+}
+
+std::string SaveScreenshot(const std::string& name) {
+#ifdef VT_SCREENSHOT_DIR
+  std::string dir = FromUnixPath(VT_SCREENSHOT_DIR);
+#else
+  std::string dir = ExeDir() + "screenshots";
+#endif
+  CreateDirectoryA(dir.c_str(), nullptr);
+  RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  std::string path = dir + "\\" + name + ".bmp";
+  return SaveBmp(CaptureScreenRect(screen), path) ? path : std::string();
+}
+
+}  // namespace wintest

@@ -1,0 +1,80 @@
+// Helpers for Windows test programs: real processes, their windows, folders
+// and screen captures.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fw/handles.h"
+
+namespace wintest {
+
+// Folder of the running test program, with a trailing backslash.
+std::string ExeDir();
+// A Unix path as Wine sees it (drive Z: is the Unix root).
+std::string FromUnixPath(const std::string& unixPath);
+
+// Polls `done` every 20 ms until it is true or `timeoutMs` has passed.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
+
+// A folder under the temporary folder, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return m_path; }  // no trailing backslash
+  std::string operator/(const std::string& name) const { return m_path + "\\" + name; }
+
+ private:
+  std::string m_path;
+};
+bool RemoveTree(const std::string& path);
+std::string ReadFileText(const std::string& path);  // empty when missing
+
+// A child process started with CreateProcess.
+class Process {
+ public:
+  // Starts `exe` with the command line `args` (without the program name) in
+  // `cwd` (empty: the caller's current directory).
+  bool Start(const std::string& exe, const std::string& args = "", const std::string& cwd = "");
+  DWORD pid() const { return m_pid; }
+  HANDLE handle() const { return m_process.get(); }
+  bool Running() const;
+  bool Wait(DWORD ms) const;  // true when it has ended
+  DWORD ExitCode() const;
+  void Kill();
+  ~Process();
+
+ private:
+  fw::UniqueHandle m_process;
+  DWORD m_pid = 0;
+};
+
+// Top-level windows of process `pid` (visible or not).
+std::vector<HWND> TopWindows(DWORD pid);
+// Waits for a top-level window of `pid` with that class (empty: any) and
+// title (nullptr: any).
+HWND WaitForTopWindow(DWORD pid, const std::string& cls, const char* title, DWORD timeoutMs);
+std::string WindowText(HWND wnd);
+std::string ClassName(HWND wnd);
+
+// The screen pixels of a window's rectangle, top-down, 0x00RRGGBB each.
+struct Capture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+Capture CaptureScreenRect(const RECT& rect);
+// Writes a capture as a 24-bit BMP file.
+bool SaveBmp(const Capture& capture, const std::string& path);
+// Saves the whole screen as NAME.bmp in the project's screenshot folder.
+std::string SaveScreenshot(const std::string& name);
+
+}  // namespace wintest
