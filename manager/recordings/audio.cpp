@@ -1,0 +1,220 @@
+#include "manager/recordings/audio.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef _WIN32
+#include <share.h>
+#endif
+
+namespace {
+
+// --- ADPCM -----------------------------------------------------------------
+
+const int32_t kDifferenceFactor[16] = {1,  3,  5,  7,  9,  11,  13,  15,
+                                       -1, -3, -5, -7, -9, -11, -13, -15};
+const int32_t kStepFactor[8] = {230, 230, 230, 230, 307, 409, 512, 614};
+
+struct AdpcmState {
+  int32_t predictor = 0;
+  int32_t step = 127;
+};
+AdpcmState g_adpcm;
+
+inline int16_t DecodeNibble(unsigned nibble) {
+  AdpcmState& s = g_adpcm;
+  s.predictor += (s.step * kDifferenceFactor[nibble]) / 8;  // truncates toward zero
+  s.predictor = std::clamp<int32_t>(s.predictor, -32768, 32767);
+  s.step = (s.step * kStepFactor[nibble & 7]) >> 8;
+  s.step = std::clamp<int32_t>(s.step, 127, 24576);
+  return static_cast<int16_t>(s.predictor);
+}
+
+void PutLe16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void PutLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Opens for writing, not shared, replacing an existing file.
+std::FILE* OpenExclusive(const char* path) {
+#ifdef _WIN32
+  return _fsopen(path, "wb", _SH_DENYRW);
+#else
+  return std::fopen(path, "wb");
+#endif
+}
+
+bool WriteAll(std::FILE* f, const void* data, size_t n) {
+  return n == 0 || std::fwrite(data, 1, n, f) == n;
+}
+
+// Ends a conversion: puts the final header in place and closes the file; on
+// any failure the partial file is removed.
+bool FinishWav(std::FILE* f, const char* path, uint32_t dataBytes, bool ok) {
+  ok = ok && WriteWavHeader(f, dataBytes) && std::fflush(f) == 0;
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) std::remove(path);
+  return ok;
+}
+
+}  // namespace
+
+void ResetAdpcm() { g_adpcm = AdpcmState(); }
+
+size_t DecodeAdpcm(const uint8_t* in, int16_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    int16_t low = DecodeNibble(in[i] & 0x0F);
+    *out++ = low;
+    *out++ = low;
+    int16_t high = DecodeNibble(in[i] >> 4);
+    *out++ = high;
+    *out++ = high;
+  }
+  return 8 * n;
+}
+
+void FillWavHeader(uint8_t h[kWavHeaderBytes], uint32_t dataBytes) {
+  std::memcpy(h, "RIFF", 4);
+  PutLe32(h + 4, dataBytes + 36);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  PutLe32(h + 16, 16);
+  PutLe16(h + 20, 1);        // PCM
+  PutLe16(h + 22, 2);        // channels
+  PutLe32(h + 24, 32000);    // samples per second
+  PutLe32(h + 28, 128000);   // bytes per second
+  PutLe16(h + 32, 4);        // bytes per sample frame
+  PutLe16(h + 34, 16);       // bits per sample
+  std::memcpy(h + 36, "data", 4);
+  PutLe32(h + 40, dataBytes);
+}
+
+bool WriteWavHeader(std::FILE* file, uint32_t dataBytes) {
+  uint8_t header[kWavHeaderBytes];
+  FillWavHeader(header, dataBytes);
+  return std::fseek(file, 0, SEEK_SET) == 0 && WriteAll(file, header, sizeof header);
+}
+
+std::FILE* CreateWavFile(const char* path) {
+  std::FILE* f = OpenExclusive(path);
+  if (!f) return nullptr;
+  if (!WriteWavHeader(f, 0)) {
+    std::fclose(f);
+    std::remove(path);
+    return nullptr;
+  }
+  return f;
+}
+
+bool ConvertAdpToWav(const uint8_t* data, uint32_t length, const char* wavPath) {
+  if (!data || !wavPath) return false;
+  std::FILE* f = CreateWavFile(wavPath);
+  if (!f) return false;
+  // The file's last 512 bytes are not audio; a shorter recording has none.
+  uint32_t blocks = length >= kRecordingHeaderBytes
+                        ? (length - kRecordingHeaderBytes) / kAdpcmBlockBytes
+                        : 0;
+  ResetAdpcm();
+  int16_t samples[kAdpcmBlockBytes * 4];
+  bool ok = true;
+  for (uint32_t b = 0; b < blocks && ok; ++b) {
+    size_t bytes = DecodeAdpcm(data + static_cast<size_t>(b) * kAdpcmBlockBytes, samples,
+                               kAdpcmBlockBytes);
+    ok = WriteAll(f, samples, bytes);
+  }
+  return FinishWav(f, wavPath, blocks * kAdpcmBlockBytes * 8, ok);
+}
+
+int ConvertMp2ToWav(const uint8_t* data, uint32_t length, const char* wavPath) {
+  ResetMp2Decoder();
+  if (!wavPath) return kMp2WavCannotCreate;
+  std::FILE* f = CreateWavFile(wavPath);
+  if (!f) return kMp2WavCannotCreate;
+  std::vector<uint8_t> out;
+  out.reserve(40960);
+  uint64_t total = 0;
+  bool ok = true;
+  for (uint32_t pos = 0; data && pos < length && ok; pos += kMp2ChunkBytes) {
+    size_t produced = 0;
+    DecodeMp2Chunk(data + pos, std::min(kMp2ChunkBytes, length - pos), out, &produced);
+    ok = WriteAll(f, out.data(), produced);
+    total += produced;
+  }
+  if (ok) {
+    size_t produced = 0;
+    FlushMp2Decoder(out, &produced);
+    ok = WriteAll(f, out.data(), produced);
+    total += produced;
+  }
+  ok = ok && total <= 0xFFFFFFFFu - 36;
+  ResetMp2Decoder();
+  return FinishWav(f, wavPath, static_cast<uint32_t>(total), ok) ? kMp2WavOk : kMp2WavWriteFailed;
+}
+
+int16_t ScaleSample(int32_t s) {
+  if (s >= 0x10000000) return 32767;
+  if (s <= -0x10000000) return -32767;
+  return static_cast<int16_t>(s >> 13);
+}
+
+void GetMp2FrameInfo(Mp2FrameInfo* info, const uint8_t* data, uint32_t scanLength,
+                     uint32_t total) {
+  static const uint16_t kBitRates[2][3][16] = {
+      {// MPEG-1: Layer I, II, III
+       {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+       {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+      {// MPEG-2 and 2.5 (low sampling frequencies): Layer I, II, III
+       {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+  if (!info) return;
+  *info = Mp2FrameInfo{};
+  if (!data) return;
+
+  uint32_t word = 0;
+  uint32_t i = 0;
+  for (; i < scanLength; ++i) {
+    word = (word << 8) | data[i];
+    if (i >= 1 && (word & 0xFFE0) == 0xFFE0) break;
+  }
+  if (i >= scanLength || scanLength - i - 1 < 3) return;  // no sync, or too little after it
+  word = (word << 8) | data[i + 1];
+  word = (word << 8) | data[i + 2];
+
+  uint32_t version = (word >> 19) & 3;
+  uint32_t layer = (word >> 17) & 3;
+  uint32_t rateIndex = (word >> 12) & 15;
+  uint32_t srIndex = (word >> 10) & 3;
+  uint32_t padding = (word >> 9) & 1;
+  if (version == 1 || layer == 0 || rateIndex == 0 || rateIndex == 15 || srIndex == 3) return;
+  uint32_t lsf = version == 3 ? 0 : 1;
+
+  static const uint32_t kSampleRates[4][3] = {
+      {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+  uint32_t bitRate = kBitRates[lsf][3 - layer][rateIndex];
+  uint32_t sampleRate = kSampleRates[version][srIndex];
+  uint32_t frameSize;
+  switch (layer) {
+    case 3:  // Layer I
+      frameSize = (12000 * bitRate / sampleRate + padding) * 4;
+      break;
+    case 2:  // Layer II
+      frameSize = 144000 * bitRate / sampleRate + padding;
+      break;
+    default:  // Layer III
+      frameSize = 144000 * bitRate / (sampleRate << lsf) + padding;
+      break;
+  }
+  if (frameSize == 0) return;
+  uint32_t frameCount = total / frameSize;
+  info->bitRate = bitRate;
+  info->sampleRate = sampleRate;
+  info->lsf = lsf;
+  info->frameCount = frameCount;
+  info->frameSize = frameSize;
+  info->duration =
+      static_cast<uint32_t>((static_cast<uint64_t>(frameCount) * 1152 / sampleRate) >> lsf);
+}
