@@ -1,0 +1,48 @@
+// Background pictures: which files count as pictures, and the conversion of
+// one picture into an EBJ file (16-byte header + 720x576 baseline JPEG) for
+// the microphone's SD card. Portable core over FreeImage; FreeImage must have
+// been initialised by the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+constexpr int kImagePathChars = 260;  // the record's path field, terminator included
+constexpr uint32_t kEbjHeaderBytes = 16;
+constexpr int kEbjWidth = 720;
+constexpr int kEbjHeight = 576;
+
+// One recognised picture: its FreeImage format (never FIF_UNKNOWN) and full path.
+struct ImageItemData {
+  int32_t format;
+  char path[kImagePathChars];
+};
+
+// Called for each file recognised as a picture: (format, bare name, full path).
+using InsertImageItemFn = std::function<void(int format, const char* name, const char* path)>;
+
+// True when the name's last extension is one of the sixteen accepted ones
+// (case ignored). Other files never reach the library.
+bool HasPictureExtension(const char* name);
+
+// Recognition of one file found by a folder scan: name is the bare file name,
+// path the full path. Returns 1 and calls insertImageItem when the file is a
+// picture (accepted extension and recognised by content), 0 otherwise. A path
+// that does not fit the record (260 characters or more) is not listed.
+int AddImageFile(const char* name, const char* path, const InsertImageItemFn& insertImageItem);
+
+// The EBJ file of a source picture in `folder`: the source's file name without
+// its last extension, plus ".ebj". F:\BACKGROUND + C:\Pictures\beach.day.JPG
+// gives F:\BACKGROUND\beach.day.ebj.
+std::string EbjOutputPath(const char* folder, const char* sourcePath);
+
+// The 16-byte header: "VTSDBG", two zero bytes, payload length and byte sum
+// (little-endian).
+void FillEbjHeader(uint8_t header[kEbjHeaderBytes], const uint8_t* payload, uint32_t length);
+
+// Converts the picture into its EBJ file in `folder`, replacing a file of that
+// name. Returns 1 when the file was created and completely written, 0 otherwise
+// (no file is left behind then). Writes the trace line "CONV IMG = %s %s\n".
+int ConvertToEbj(const char* folder, const ImageItemData* item);

@@ -1,0 +1,355 @@
+// Picture recognition and EBJ conversion with the real FreeImage, on pictures
+// made by ImageMagick. Runs natively and under Wine.
+#include "manager/background/ebj.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
+#include "common/trace.h"
+#include "tests/support/testpaths.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+class FreeImageLibrary : public ::testing::Environment {
+ public:
+  void SetUp() override { FreeImage_Initialise(FALSE); }
+  void TearDown() override { FreeImage_DeInitialise(); }
+};
+const auto* const g_freeImage = ::testing::AddGlobalTestEnvironment(new FreeImageLibrary);
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+std::string Picture(const std::string& name) { return testpaths::Fixture("pictures/" + name); }
+
+// Trace lines written by the conversion.
+std::vector<std::string> g_traces;
+std::mutex g_traceLock;
+void RecordTrace(const char* line) {
+  std::lock_guard<std::mutex> lock(g_traceLock);
+  g_traces.push_back(line);
+}
+
+ImageItemData Item(const std::string& path) {
+  ImageItemData item{};
+  item.format = FreeImage_GetFileType(path.c_str(), 0);
+  std::snprintf(item.path, sizeof item.path, "%s", path.c_str());
+  return item;
+}
+
+// The markers of a JPEG stream up to the start of scan.
+struct JpegInfo {
+  bool baseline = false, progressive = false;
+  int width = 0, height = 0, components = 0;
+  std::vector<Bytes> quantTables;
+};
+JpegInfo ParseJpeg(const uint8_t* p, size_t n) {
+  JpegInfo info;
+  if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return info;
+  size_t i = 2;
+  while (i + 4 <= n && p[i] == 0xFF) {
+    uint8_t marker = p[i + 1];
+    size_t len = static_cast<size_t>(p[i + 2] << 8 | p[i + 3]);
+    const uint8_t* seg = p + i + 4;
+    if (marker == 0xC0 || marker == 0xC2) {
+      (marker == 0xC0 ? info.baseline : info.progressive) = true;
+      info.height = seg[1] << 8 | seg[2];
+      info.width = seg[3] << 8 | seg[4];
+      info.components = seg[5];
+    } else if (marker == 0xDB) {
+      info.quantTables.emplace_back(seg, seg + len - 2);
+    } else if (marker == 0xDA) {
+      break;
+    }
+    i += 2 + len;
+  }
+  return info;
+}
+
+// Checks an EBJ file: header, payload and the picture in it.
+void ExpectEbj(const std::string& path) {
+  Bytes f = ReadAll(path);
+  ASSERT_GE(f.size(), kEbjHeaderBytes) << path;
+  EXPECT_EQ(std::string(f.begin(), f.begin() + 6), "VTSDBG");
+  EXPECT_EQ(f[6], 0);
+  EXPECT_EQ(f[7], 0);
+  uint32_t length = Le32(&f[8]);
+  ASSERT_EQ(f.size(), kEbjHeaderBytes + length) << "nothing after the payload";
+  uint32_t sum = 0;
+  for (size_t i = kEbjHeaderBytes; i < f.size(); ++i) sum += f[i];
+  EXPECT_EQ(Le32(&f[12]), sum);
+  EXPECT_LE(sum, 255ull * length);
+
+  JpegInfo jpeg = ParseJpeg(f.data() + kEbjHeaderBytes, length);
+  EXPECT_TRUE(jpeg.baseline);
+  EXPECT_FALSE(jpeg.progressive);
+  EXPECT_EQ(jpeg.width, 720);
+  EXPECT_EQ(jpeg.height, 576);
+  EXPECT_EQ(jpeg.components, 3);
+  // Quality 75: the same tables as ImageMagick's quality-75 JPEG.
+  Bytes ref = ReadAll(Picture("reference-q75.jpg"));
+  EXPECT_EQ(jpeg.quantTables, ParseJpeg(ref.data(), ref.size()).quantTables);
+}
+
+struct TypeCase {
+  const char* file;
+  FREE_IMAGE_FORMAT format;
+};
+
+class PictureTypes : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(PictureTypes, RecognisedAndConverted) {
+  const TypeCase& c = GetParam();
+  testpaths::TempFolder out("ebj");
+  std::string source = Picture(c.file);
+  std::string name = fs::path(c.file).filename().string();
+
+  int listedFormat = -100;
+  std::string listedName, listedPath;
+  ASSERT_EQ(AddImageFile(name.c_str(), source.c_str(),
+                         [&](int format, const char* n, const char* p) {
+                           listedFormat = format;
+                           listedName = n;
+                           listedPath = p;
+                         }),
+            1);
+  EXPECT_EQ(listedFormat, c.format);
+  EXPECT_EQ(listedName, name);
+  EXPECT_EQ(listedPath, source);
+
+  ImageItemData item = Item(source);
+  ASSERT_EQ(ConvertToEbj(out.path().c_str(), &item), 1);
+  std::string ebj = out / (fs::path(c.file).stem().string() + ".ebj");
+  ExpectEbj(ebj);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallAndLarge, PictureTypes,
+    ::testing::Values(
+        TypeCase{"small/picture.bmp", FIF_BMP}, TypeCase{"small/picture.gif", FIF_GIF},
+        TypeCase{"small/picture.jp2", FIF_JP2}, TypeCase{"small/picture.jpg", FIF_JPEG},
+        TypeCase{"small/picture.mng", FIF_MNG}, TypeCase{"small/picture.pcx", FIF_PCX},
+        TypeCase{"small/picture.png", FIF_PNG}, TypeCase{"small/picture.psd", FIF_PSD},
+        TypeCase{"small/picture.tga", FIF_TARGA}, TypeCase{"small/picture.tif", FIF_TIFF},
+        TypeCase{"large/picture.bmp", FIF_BMP}, TypeCase{"large/picture.gif", FIF_GIF},
+        TypeCase{"large/picture.jp2", FIF_JP2}, TypeCase{"large/picture.jpg", FIF_JPEG},
+        TypeCase{"large/picture.mng", FIF_MNG}, TypeCase{"large/picture.pcx", FIF_PCX},
+        TypeCase{"large/picture.png", FIF_PNG}, TypeCase{"large/picture.psd", FIF_PSD},
+        TypeCase{"large/picture.tga", FIF_TARGA}, TypeCase{"large/picture.tif", FIF_TIFF},
+        TypeCase{"large/picture-4000.jpg", FIF_JPEG}),
+    [](const ::testing::TestParamInfo<TypeCase>& i) {
+      std::string n = i.param.file;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(Recognition, ExtensionFirstThenContent) {
+  testpaths::TempFolder dir("names");
+  fs::copy_file(Picture("small/picture.png"), dir / "IMAGE.PNG");
+  fs::copy_file(Picture("small/picture.png"), dir / "disguised.jpg");  // PNG named .jpg
+  fs::copy_file(Picture("small/picture.png"), dir / "notes.txt");      // a picture, wrong name
+  fs::copy_file(Picture("small/picture.png"), dir / "noextension");
+  fs::copy_file(Picture("picture.pcd"), dir / "photo.pcd");
+  { std::ofstream(dir / "text.jpg") << "just some text, not a picture\n"; }
+
+  struct Case {
+    const char* name;
+    int listed;
+    int format;
+  };
+  const Case cases[] = {
+      {"IMAGE.PNG", 1, FIF_PNG},      // the case of the extension is ignored
+      {"disguised.jpg", 1, FIF_PNG},  // the content decides the format
+      {"notes.txt", 0, 0},            // never passed to the library
+      {"noextension", 0, 0},
+      {"photo.pcd", 0, 0},            // Photo CD has no signature to detect
+      {"text.jpg", 0, 0},             // rejected by content
+  };
+  for (const Case& c : cases) {
+    int format = -100;
+    std::string path = dir / c.name;
+    EXPECT_EQ(AddImageFile(c.name, path.c_str(), [&](int f, const char*, const char*) { format = f; }),
+              c.listed)
+        << c.name;
+    if (c.listed) {
+      EXPECT_EQ(format, c.format) << c.name;
+    }
+  }
+  // All sixteen extensions, and nothing else.
+  for (const char* ext : {"bmp", "gif", "jp2", "jpg", "jif", "jpeg", "jpe", "mng", "pcd", "pcx",
+                          "png", "psd", "tga", "targa", "tif", "TIFF"})
+    EXPECT_TRUE(HasPictureExtension((std::string("x.") + ext).c_str())) << ext;
+  for (const char* name : {"x.webp", "x.exr", "x.ico", "x.jpg.txt", "x.", "jpg", "x.jpgg"})
+    EXPECT_FALSE(HasPictureExtension(name)) << name;
+}
+
+TEST(Recognition, PathsTooLongForTheRecordAreNotListed) {
+  std::string longPath(300, 'a');
+  longPath += ".png";
+  EXPECT_EQ(AddImageFile("a.png", longPath.c_str(), nullptr), 0);
+}
+
+TEST(OutputPath, NamesFollowTheSourceFileName) {
+  struct Case {
+    const char* folder;
+    const char* source;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"F:\\BACKGROUND", "C:\\Pictures\\beach.day.JPG", "F:\\BACKGROUND\\beach.day.ebj"},
+      {"F:\\BACKGROUND", "C:\\photo.final.JPG", "F:\\BACKGROUND\\photo.final.ebj"},
+      {"F:\\BACKGROUND", "C:\\IMAGE.PNG", "F:\\BACKGROUND\\IMAGE.ebj"},
+      {"F:\\BACKGROUND", "C:\\my.pictures\\noext", "F:\\BACKGROUND\\noext.ebj"},
+      {"/card/BACKGROUND", "/home/pics/a.png", "/card/BACKGROUND/a.ebj"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EbjOutputPath(c.folder, c.source), c.want);
+}
+
+TEST(Conversion, PortraitIsStretchedToFillTheFrame) {
+  testpaths::TempFolder out("portrait");
+  ImageItemData item = Item(Picture("portrait.png"));
+  ASSERT_EQ(ConvertToEbj(out.path().c_str(), &item), 1);
+  Bytes f = ReadAll(out / "portrait.ebj");
+  ASSERT_GT(f.size(), kEbjHeaderBytes);
+  FIMEMORY* mem = FreeImage_OpenMemory(f.data() + kEbjHeaderBytes,
+                                       static_cast<DWORD>(f.size() - kEbjHeaderBytes));
+  FIBITMAP* dib = FreeImage_LoadFromMemory(FIF_JPEG, mem, 0);
+  ASSERT_NE(dib, nullptr);
+  auto pixel = [&](unsigned x, unsigned y) {
+    RGBQUAD q;
+    FreeImage_GetPixelColor(dib, x, 575 - y, &q);
+    return q;
+  };
+  // Red on the left, blue on the right, from the top row to the bottom row:
+  // no letterbox, no crop.
+  for (unsigned y : {2u, 288u, 573u}) {
+    RGBQUAD left = pixel(20, y), right = pixel(700, y);
+    EXPECT_GT(left.rgbRed, 200) << y;
+    EXPECT_LT(left.rgbBlue, 60) << y;
+    EXPECT_GT(right.rgbBlue, 200) << y;
+    EXPECT_LT(right.rgbRed, 60) << y;
+  }
+  FreeImage_Unload(dib);
+  FreeImage_CloseMemory(mem);
+}
+
+TEST(Conversion, SameBaseNameAndRepeatedRunsReplaceTheFile) {
+  testpaths::TempFolder src("src"), out("out");
+  fs::copy_file(Picture("small/picture.jpg"), src / "a.jpg");
+  fs::copy_file(Picture("large/picture.png"), src / "a.png");
+  ImageItemData jpg = Item(src / "a.jpg"), png = Item(src / "a.png");
+  ASSERT_EQ(ConvertToEbj(out.path().c_str(), &png), 1);
+  Bytes first = ReadAll(out / "a.ebj");
+  ASSERT_EQ(ConvertToEbj(out.path().c_str(), &jpg), 1);
+  Bytes second = ReadAll(out / "a.ebj");
+  ASSERT_EQ(ConvertToEbj(out.path().c_str(), &jpg), 1);
+  Bytes third = ReadAll(out / "a.ebj");
+  EXPECT_NE(first, second) << "the later conversion replaced the earlier one";
+  EXPECT_EQ(second, third) << "converted twice: replaced, not appended";
+  ExpectEbj(out / "a.ebj");
+}
+
+TEST(Conversion, FailuresLeaveNoFileAndTraceFail) {
+  vt::SetTraceSink(RecordTrace);
+  g_traces.clear();
+  testpaths::TempFolder out("fail");
+  ImageItemData good = Item(Picture("small/picture.png"));
+
+  std::string missingFolder = out / "no-such-folder";
+  EXPECT_EQ(ConvertToEbj(missingFolder.c_str(), &good), 0);
+
+  // A damaged picture: a PNG cut after its header.
+  Bytes png = ReadAll(Picture("small/picture.png"));
+  { std::ofstream(out / "cut.png", std::ios::binary).write(reinterpret_cast<char*>(png.data()), 60); }
+  ImageItemData cut = good;
+  std::snprintf(cut.path, sizeof cut.path, "%s", (out / "cut.png").c_str());
+  EXPECT_EQ(ConvertToEbj(out.path().c_str(), &cut), 0);
+  EXPECT_FALSE(fs::exists(out / "cut.ebj"));
+
+  // A file gone since it was listed.
+  ImageItemData gone = good;
+  std::snprintf(gone.path, sizeof gone.path, "%s", (out / "gone.png").c_str());
+  EXPECT_EQ(ConvertToEbj(out.path().c_str(), &gone), 0);
+
+  EXPECT_EQ(ConvertToEbj(nullptr, &good), 0);
+  EXPECT_EQ(ConvertToEbj(out.path().c_str(), nullptr), 0);
+  ASSERT_EQ(ConvertToEbj(out.path().c_str(), &good), 1);
+  vt::SetTraceSink(nullptr);
+
+  ASSERT_EQ(g_traces.size(), 4u) << "no trace line for a missing argument";
+  EXPECT_EQ(g_traces[0], "CONV IMG = " + missingFolder + testpaths::kSep + "picture.ebj fail~\n");
+  EXPECT_EQ(g_traces[1], "CONV IMG = " + (out / "cut.ebj") + " fail~\n");
+  EXPECT_EQ(g_traces[3], "CONV IMG = " + (out / "picture.ebj") + " ok~\n");
+  EXPECT_EQ(fs::directory_iterator(out.path()) == fs::directory_iterator(), false);
+}
+
+TEST(EbjHeader, LengthAndByteSum) {
+  uint8_t h[kEbjHeaderBytes];
+  FillEbjHeader(h, nullptr, 0);
+  EXPECT_EQ(std::memcmp(h, "VTSDBG\0\0\0\0\0\0\0\0\0\0", 16), 0) << "empty payload";
+  Bytes payload(70000, 0xFF);
+  FillEbjHeader(h, payload.data(), static_cast<uint32_t>(payload.size()));
+  EXPECT_EQ(Le32(h + 8), 70000u);
+  EXPECT_EQ(Le32(h + 12), 70000u * 255u);
+}
+
+#ifndef _WIN32
+TEST(Conversion, WriteErrorLeavesNoFile) {
+  testpaths::TempFolder out("full");
+  ImageItemData item = Item(Picture("large/picture.png"));
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = old;
+  limited.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  int result = ConvertToEbj(out.path().c_str(), &item);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(fs::exists(out / "picture.ebj"));
+}
+
+// ImageMagick's view of the payload.
+TEST(Conversion, IdentifySeesA720x576BaselineJpegOfQuality75) {
+  testpaths::TempFolder out("identify");
+  ImageItemData item = Item(Picture("large/picture-4000.jpg"));
+  ASSERT_EQ(ConvertToEbj(out.path().c_str(), &item), 1);
+  Bytes f = ReadAll(out / "picture-4000.ebj");
+  std::string jpg = out / "payload.jpg";
+  std::ofstream(jpg, std::ios::binary)
+      .write(reinterpret_cast<char*>(f.data() + kEbjHeaderBytes), f.size() - kEbjHeaderBytes);
+  std::string cmd = "identify -format '%m %w %h %Q %[interlace] %[colorspace]' '" + jpg + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256] = {};
+  size_t n = fread(buf, 1, sizeof buf - 1, p);
+  pclose(p);
+  EXPECT_EQ(std::string(buf, n), "JPEG 720 576 75 None sRGB");
+}
+#endif
+
+}  // namespace
