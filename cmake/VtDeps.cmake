@@ -20,15 +20,25 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VT_IMAGE_LIBS REQUIRED IMPORTED_TARGET libtiff-4 libpng libopenjp2 zlib)
   find_library(VT_JPEG_LIB jpeg REQUIRED)
-  set(_nat ${VT_DEPS_DIR}/native)
+  # The fuzz build uses FreeImage and upstream libmad instrumented by clang.
+  if(VT_FUZZ)
+    set(_nat ${VT_DEPS_DIR}/fuzz)
+  else()
+    set(_nat ${VT_DEPS_DIR}/native)
+  endif()
   add_library(vt::freeimage STATIC IMPORTED GLOBAL)
   set_target_properties(vt::freeimage PROPERTIES
     IMPORTED_LOCATION ${_nat}/lib/libfreeimage.a
     INTERFACE_INCLUDE_DIRECTORIES ${_nat}/include
     INTERFACE_COMPILE_DEFINITIONS "FREEIMAGE_LIB"
     INTERFACE_LINK_LIBRARIES "PkgConfig::VT_IMAGE_LIBS;${VT_JPEG_LIB};m")
-  find_library(VT_MAD_LIB mad REQUIRED)
-  find_path(VT_MAD_INCLUDE mad.h REQUIRED)
+  if(VT_FUZZ)
+    set(VT_MAD_LIB ${VT_DEPS_DIR}/fuzz/lib/libmad.a)
+    set(VT_MAD_INCLUDE ${VT_DEPS_DIR}/fuzz/include)
+  else()
+    find_library(VT_MAD_LIB mad REQUIRED)
+    find_path(VT_MAD_INCLUDE mad.h REQUIRED)
+  endif()
   add_library(vt::mad UNKNOWN IMPORTED GLOBAL)
   set_target_properties(vt::mad PROPERTIES
     IMPORTED_LOCATION ${VT_MAD_LIB}

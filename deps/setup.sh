@@ -195,6 +195,36 @@ build_libmad_win() {
     || { tail -n 30 "$b.log" >&2; die "libmad did not build"; }
 }
 
+# For the fuzzers (native, clang): FreeImage, and upstream libmad as the
+# Windows programs use it (without Debian's patches), both instrumented for
+# coverage and AddressSanitizer.
+FUZZ="$PREFIX/fuzz"
+FUZZ_FLAGS=(-g -O1 -fsanitize=fuzzer-no-link,address)
+build_fuzz_variants() {
+  log "building FreeImage with clang for fuzzing"
+  # shellcheck disable=SC2046
+  build_freeimage "$FUZZ" clang clang++ ar "${FUZZ_FLAGS[@]}" \
+    $(pkg-config --cflags libopenjp2 libpng libtiff-4 Imath)
+  log "building upstream libmad with clang for fuzzing"
+  local b="$PREFIX/build/libmad-fuzz"
+  rm -rf "$b" && cp -r "$PREFIX/build/libmad" "$b"
+  (cd "$b" && make distclean >/dev/null 2>&1; ./configure --enable-fpm=64bit --disable-shared \
+      --enable-static --prefix="$FUZZ" CC=clang CFLAGS="-O3 ${FUZZ_FLAGS[*]}" >"$b.log" 2>&1 \
+    && make -j "$JOBS" >>"$b.log" 2>&1 && make install >>"$b.log" 2>&1) \
+    || { tail -n 30 "$b.log" >&2; die "libmad (fuzzing) did not build"; }
+}
+
+# Older recipes' folders are of no further use.
+prune_old_recipes() {
+  local d
+  for d in "$CACHE_ROOT"/*; do
+    case "$(basename "$d")" in
+      "$(basename "$PREFIX")" | apt) ;;
+      *) [ -d "$d" ] && [ -f "$d/.complete" -o -d "$d/build" ] && rm -rf "$d" ;;
+    esac
+  done
+}
+
 build_all() {
   rm -rf "$PREFIX" && mkdir -p "$PREFIX/build"
   setup_source_apt
@@ -227,9 +257,11 @@ build_all() {
   # Not OPJ_STATIC here: on ELF it would hide openjpeg's symbols from the shared library.
   # shellcheck disable=SC2046
   build_freeimage "$NATIVE" gcc g++ ar -fPIC $(pkg-config --cflags libopenjp2 libpng libtiff-4 Imath)
+  build_fuzz_variants
 
   rm -rf "$PREFIX/build" "$PREFIX/src"
   touch "$PREFIX/.complete"
+  prune_old_recipes
   log "done: $PREFIX"
 }
 

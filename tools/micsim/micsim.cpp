@@ -1,0 +1,285 @@
+// micsim: the microphone on named pipes, for running the Manager and vtmtool
+// without the hardware.
+//
+//   micsim [--pipe NAME] STORE_DIR [fault options]
+//
+// Serves NAME (default \\.\pipe\vtmic; opening it is the presence probe),
+// NAME\PIPE01 (host to device) and NAME\PIPE00 (device to host), any number of
+// instances, until Ctrl+C or until the program that started it ends. One
+// device state is shared by all connections; what the device sends goes to
+// the PIPE00 connection opened last. With VT_DEVICE_PATH=NAME the link uses it.
+//
+// Fault options (counts start at 1):
+//   --refuse-transfer N   refuse the Nth transfer command
+//   --zero-length-raw N   answer the Nth raw command with length 0
+//   --short-read N        the Nth P_READ delivers half its data, then ends the transfer
+//   --vanish-after BYTES  close every pipe after BYTES bytes of file data
+//   --wrong-version       answer Raw_GetVer with 1, 5
+//   --records N           serve N made-up records (up to 2048)
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/micsim/device_model.h"
+
+namespace {
+
+const int kListeners = 3;  // instances waiting for a client, per pipe name
+
+struct Server {
+  std::string name;
+  DeviceModel* model = nullptr;
+  std::mutex lock;
+  std::condition_variable outputReady;
+  HANDLE activeOut = INVALID_HANDLE_VALUE;  // newest PIPE00 connection
+  std::vector<HANDLE> connections;          // every connected instance
+  std::atomic<bool> stopping{false};
+  HANDLE stopEvent = nullptr;
+};
+Server g_server;
+
+void Log(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::vfprintf(stderr, fmt, args);
+  va_end(args);
+  std::fflush(stderr);
+}
+
+// The instances are overlapped (so a waiting listener can be stopped); these
+// run one call to its end.
+bool PipeIo(HANDLE pipe, bool read, void* buf, DWORD size, DWORD* done) {
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  BOOL ok = read ? ReadFile(pipe, buf, size, nullptr, &ov) : WriteFile(pipe, buf, size, nullptr, &ov);
+  if (!ok && GetLastError() == ERROR_IO_PENDING) ok = TRUE;
+  if (ok) ok = GetOverlappedResult(pipe, &ov, done, TRUE);
+  CloseHandle(ov.hEvent);
+  return ok != FALSE;
+}
+
+void Forget(HANDLE h) {
+  std::lock_guard<std::mutex> guard(g_server.lock);
+  auto& c = g_server.connections;
+  c.erase(std::remove(c.begin(), c.end(), h), c.end());
+  if (g_server.activeOut == h) g_server.activeOut = INVALID_HANDLE_VALUE;
+}
+
+// Closes every connection and stops listening: the device is gone.
+void Vanish() {
+  std::vector<HANDLE> all;
+  {
+    std::lock_guard<std::mutex> guard(g_server.lock);
+    if (g_server.stopping.exchange(true)) return;
+    all = g_server.connections;
+  }
+  Log("micsim: vanishing\n");
+  SetEvent(g_server.stopEvent);
+  for (HANDLE h : all) DisconnectNamedPipe(h);
+  g_server.outputReady.notify_all();
+}
+
+// Host to device: feed what arrives into the device model.
+void ServeIn(HANDLE pipe) {
+  std::vector<uint8_t> buf(kBulkPieceBytes + 64);
+  for (;;) {
+    DWORD got = 0;
+    if (!PipeIo(pipe, true, buf.data(), static_cast<DWORD>(buf.size()), &got)) break;
+    std::lock_guard<std::mutex> guard(g_server.lock);
+    if (g_server.stopping) break;
+    g_server.model->HostWrite(buf.data(), got);
+    g_server.outputReady.notify_all();
+  }
+}
+
+// Device to host: this connection becomes the one the device answers on,
+// and stays until the client closes it.
+void ServeOut(HANDLE pipe) {
+  {
+    std::lock_guard<std::mutex> guard(g_server.lock);
+    g_server.activeOut = pipe;
+  }
+  g_server.outputReady.notify_all();
+  // A read on the device-to-host pipe only returns when the client goes.
+  uint8_t b;
+  DWORD got;
+  while (PipeIo(pipe, true, &b, 1, &got)) {
+  }
+}
+
+// The presence pipe: nothing to do but wait for the client to close it.
+void ServeProbe(HANDLE pipe) {
+  uint8_t b;
+  DWORD got;
+  while (PipeIo(pipe, true, &b, 1, &got)) {
+  }
+}
+
+// Writes the device's output to the active PIPE00 connection, in order.
+void OutputLoop() {
+  std::unique_lock<std::mutex> guard(g_server.lock);
+  for (;;) {
+    g_server.outputReady.wait(guard, [] {
+      return g_server.stopping ||
+             (g_server.activeOut != INVALID_HANDLE_VALUE && g_server.model->HasOutput()) ||
+             g_server.model->Vanished();
+    });
+    if (g_server.stopping) return;
+    std::vector<uint8_t> piece;
+    if (!g_server.model->PopOutput(&piece)) {
+      if (g_server.model->Vanished()) {
+        guard.unlock();
+        Vanish();
+        return;
+      }
+      continue;
+    }
+    HANDLE out = g_server.activeOut;
+    guard.unlock();
+    DWORD written = 0;
+    bool ok = PipeIo(out, false, piece.data(), static_cast<DWORD>(piece.size()), &written);
+    guard.lock();
+    if (!ok && g_server.activeOut == out) g_server.activeOut = INVALID_HANDLE_VALUE;
+  }
+}
+
+// Keeps one instance of `pipeName` waiting for a client, hands each client to
+// `serve` on a thread of its own, and waits again.
+void Listen(std::string pipeName, DWORD access, void (*serve)(HANDLE)) {
+  while (!g_server.stopping) {
+    HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), access | FILE_FLAG_OVERLAPPED,
+                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+                                   PIPE_UNLIMITED_INSTANCES, 256 * 1024, 256 * 1024, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE) {
+      Log("micsim: cannot create %s (error %lu)\n", pipeName.c_str(), GetLastError());
+      Sleep(200);
+      continue;
+    }
+    // Wait for a client or for the end, whichever comes first.
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    BOOL connected = ConnectNamedPipe(pipe, &ov);
+    DWORD err = GetLastError();
+    if (!connected && err == ERROR_IO_PENDING) {
+      HANDLE waits[2] = {ov.hEvent, g_server.stopEvent};
+      DWORD w = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+      DWORD n;
+      connected = w == WAIT_OBJECT_0 && GetOverlappedResult(pipe, &ov, &n, FALSE);
+      if (!connected) CancelIo(pipe);
+    } else if (!connected && err == ERROR_PIPE_CONNECTED) {
+      connected = TRUE;
+    }
+    CloseHandle(ov.hEvent);
+    if (!connected || g_server.stopping) {
+      CloseHandle(pipe);
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> guard(g_server.lock);
+      g_server.connections.push_back(pipe);
+    }
+    std::thread([pipe, serve] {
+      serve(pipe);
+      Forget(pipe);
+      DisconnectNamedPipe(pipe);
+      CloseHandle(pipe);
+      g_server.outputReady.notify_all();
+    }).detach();
+  }
+}
+
+BOOL WINAPI OnCtrl(DWORD) {
+  Log("micsim: stopping\n");
+  std::_Exit(0);
+}
+
+// Ends micsim when the program that started it ends.
+void WatchParent() {
+  DWORD self = GetCurrentProcessId(), parent = 0;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32 pe{};
+  pe.dwSize = sizeof pe;
+  for (BOOL ok = Process32First(snap, &pe); ok; ok = Process32Next(snap, &pe))
+    if (pe.th32ProcessID == self) parent = pe.th32ParentProcessID;
+  CloseHandle(snap);
+  HANDLE h = parent ? OpenProcess(SYNCHRONIZE, FALSE, parent) : nullptr;
+  if (!h) return;
+  std::thread([h] {
+    WaitForSingleObject(h, INFINITE);
+    std::_Exit(0);
+  }).detach();
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: micsim [--pipe NAME] STORE_DIR [--refuse-transfer N] [--zero-length-raw N]\n"
+               "              [--short-read N] [--vanish-after BYTES] [--wrong-version] [--records N]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string pipeName = "\\\\.\\pipe\\vtmic", store;
+  DeviceFaults faults;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "micsim: %s needs a value\n", what);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--pipe") pipeName = next("--pipe");
+    else if (a == "--refuse-transfer") faults.refuseTransfer = std::atoi(next("--refuse-transfer"));
+    else if (a == "--zero-length-raw") faults.zeroLengthRaw = std::atoi(next("--zero-length-raw"));
+    else if (a == "--short-read") faults.shortRead = std::atoi(next("--short-read"));
+    else if (a == "--vanish-after") faults.vanishAfter = std::strtoull(next("--vanish-after"), nullptr, 10);
+    else if (a == "--wrong-version") faults.wrongVersion = true;
+    else if (a == "--records") faults.records = std::atoi(next("--records"));
+    else if (!a.empty() && a[0] == '-') return Usage();
+    else if (store.empty()) store = a;
+    else return Usage();
+  }
+  if (store.empty()) return Usage();
+
+  DeviceModel model(store, faults);
+  std::string error;
+  if (!model.Load(&error)) {
+    std::fprintf(stderr, "micsim: %s\n", error.c_str());
+    return 1;
+  }
+  g_server.name = pipeName;
+  g_server.model = &model;
+  g_server.stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(OnCtrl, TRUE);
+  WatchParent();
+
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kListeners; ++i) {
+    threads.emplace_back(Listen, pipeName, PIPE_ACCESS_DUPLEX, ServeProbe);
+    threads.emplace_back(Listen, pipeName + "\\PIPE01", PIPE_ACCESS_DUPLEX, ServeIn);
+    threads.emplace_back(Listen, pipeName + "\\PIPE00", PIPE_ACCESS_DUPLEX, ServeOut);
+  }
+  std::thread output(OutputLoop);
+  std::printf("micsim: serving %s on %s (%u records)\n", store.c_str(), pipeName.c_str(),
+              static_cast<unsigned>(model.Records().size()));
+  std::fflush(stdout);
+
+  WaitForSingleObject(g_server.stopEvent, INFINITE);
+  // Vanished: nothing answers any more; stay until told to end, as an
+  // unplugged microphone would.
+  for (;;) Sleep(1000);
+}
