@@ -114,6 +114,50 @@ void Process::Kill() {
 
 Process::~Process() { Kill(); }
 
+bool RunCapture(const std::string& exe, const std::string& args, RunResult* result,
+                DWORD timeoutMs, const std::string& cwd) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return false;
+  fw::UniqueHandle reader(readEnd), writer(writeEnd);
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  std::string cmd = "\"" + exe + "\"";
+  if (!args.empty()) cmd += " " + args;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                      cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
+    return false;
+  fw::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  writer.reset();  // the child holds the only write end now
+  result->output.clear();
+  DWORD start = GetTickCount();
+  char buf[4096];
+  for (;;) {
+    DWORD avail = 0;
+    if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr)) break;  // child gone
+    if (avail) {
+      DWORD got = 0;
+      if (!ReadFile(readEnd, buf, sizeof buf, &got, nullptr) || got == 0) break;
+      result->output.append(buf, got);
+      continue;
+    }
+    if (GetTickCount() - start > timeoutMs) {
+      TerminateProcess(process.get(), 99);
+      return false;
+    }
+    Sleep(10);
+  }
+  WaitForSingleObject(process.get(), timeoutMs);
+  GetExitCodeProcess(process.get(), &result->exitCode);
+  return true;
+}
+
 namespace {
 struct EnumState {
   DWORD pid;

@@ -56,6 +56,16 @@ class Process {
   DWORD m_pid = 0;
 };
 
+// Runs a console program to its end with standard output and standard error
+// captured (merged). Returns false when it cannot start or runs past the
+// timeout (it is then ended).
+struct RunResult {
+  DWORD exitCode = 0;
+  std::string output;
+};
+bool RunCapture(const std::string& exe, const std::string& args, RunResult* result,
+                DWORD timeoutMs = 120000, const std::string& cwd = "");
+
 // Top-level windows of process `pid` (visible or not).
 std::vector<HWND> TopWindows(DWORD pid);
 // Waits for a top-level window of `pid` with that class (empty: any) and
