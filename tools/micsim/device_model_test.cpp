@@ -15,20 +15,13 @@
 #include "manager/device/usb_protocol.h"
 #include "manager/recordings/records.h"
 #include "manager/recordings/transfer.h"
+#include "tests/support/store.h"
 #include "tests/support/testpaths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), {});
-}
-void WriteAll(const std::string& path, const Bytes& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
 
 // The link's pipes connected straight to the device model.
 class Loopback : public BulkPipes {
@@ -71,27 +64,7 @@ class Loopback : public BulkPipes {
 std::vector<std::string> g_messages;
 void RecordMessage(const char* text) { g_messages.push_back(text); }
 
-// A store with one ADP and one MP2 recording, made from ffmpeg's output.
-class Store {
- public:
-  Store() : dir("store") {
-    fs::create_directories(dir / "mtd1");
-    fs::create_directories(dir / "mtd2");
-    // Four times the ffmpeg voice: a file of several 65536-byte transfers.
-    Bytes voice = ReadAll(testpaths::Fixture("audio/voice.adpcm")), adpcm;
-    for (int i = 0; i < 4; ++i) adpcm.insert(adpcm.end(), voice.begin(), voice.end());
-    adp = FrameAdpRecording(adpcm);
-    mp2 = FrameMp2Recording(ReadAll(testpaths::Fixture("audio/song-44100-2.mp2")));
-    WriteAll(dir / "mtd1/REC00001.ADP", adp);
-    WriteAll(dir / "mtd2/rec00002.mp2", mp2);
-    WriteAll(dir / "secret.txt", Bytes(600, 7));
-    std::ofstream(dir / "records.tsv") << "# song\ttitle\tnation\tquality\tyear\tpartition\tfile\n"
-                                       << "1\tFirst Song\t82\t3\t2009\t1\tREC00001.ADP\n"
-                                       << "2\tSecond Song\t1\t2\t0\t2\trec00002.mp2\n";
-  }
-  testpaths::TempFolder dir;
-  Bytes adp, mp2;
-};
+using teststore::Store;
 
 class Device : public ::testing::Test {
  protected:

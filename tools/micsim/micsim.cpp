@@ -8,6 +8,8 @@
 // instances, until Ctrl+C or until the program that started it ends. One
 // device state is shared by all connections; what the device sends goes to
 // the PIPE00 connection opened last. With VT_DEVICE_PATH=NAME the link uses it.
+// A transfer the device ends early (--short-read) ends that PIPE00 connection:
+// the host's read fails, as a read of a transfer cut short by the device does.
 //
 // Fault options (counts start at 1):
 //   --refuse-transfer N   refuse the Nth transfer command
@@ -30,11 +32,12 @@
 #include <thread>
 #include <vector>
 
+#include "manager/device/usb_protocol.h"
 #include "tools/micsim/device_model.h"
 
 namespace {
 
-const int kListeners = 3;  // instances waiting for a client, per pipe name
+const int kListeners = 8;  // instances waiting for a client, per pipe name
 
 struct Server {
   std::string name;
@@ -56,15 +59,9 @@ void Log(const char* fmt, ...) {
   std::fflush(stderr);
 }
 
-// The instances are overlapped (so a waiting listener can be stopped); these
-// run one call to its end.
+// One blocking call to its end.
 bool PipeIo(HANDLE pipe, bool read, void* buf, DWORD size, DWORD* done) {
-  OVERLAPPED ov{};
-  ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  BOOL ok = read ? ReadFile(pipe, buf, size, nullptr, &ov) : WriteFile(pipe, buf, size, nullptr, &ov);
-  if (!ok && GetLastError() == ERROR_IO_PENDING) ok = TRUE;
-  if (ok) ok = GetOverlappedResult(pipe, &ov, done, TRUE);
-  CloseHandle(ov.hEvent);
+  BOOL ok = read ? ReadFile(pipe, buf, size, done, nullptr) : WriteFile(pipe, buf, size, done, nullptr);
   return ok != FALSE;
 }
 
@@ -84,8 +81,17 @@ void Vanish() {
     all = g_server.connections;
   }
   Log("micsim: vanishing\n");
-  SetEvent(g_server.stopEvent);
   for (HANDLE h : all) DisconnectNamedPipe(h);
+  // Wake every listener still waiting for a client; they see `stopping`
+  // and close their instance.
+  for (const std::string& n : {g_server.name, g_server.name + "\\PIPE01", g_server.name + "\\PIPE00"}) {
+    for (int i = 0; i < 2 * kListeners; ++i) {
+      HANDLE h = CreateFileA(n.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) break;
+      CloseHandle(h);
+    }
+  }
+  SetEvent(g_server.stopEvent);
   g_server.outputReady.notify_all();
 }
 
@@ -145,6 +151,11 @@ void OutputLoop() {
       continue;
     }
     HANDLE out = g_server.activeOut;
+    if (piece.empty()) {  // the device ended a transfer early
+      g_server.activeOut = INVALID_HANDLE_VALUE;
+      DisconnectNamedPipe(out);
+      continue;
+    }
     guard.unlock();
     DWORD written = 0;
     bool ok = PipeIo(out, false, piece.data(), static_cast<DWORD>(piece.size()), &written);
@@ -157,7 +168,7 @@ void OutputLoop() {
 // `serve` on a thread of its own, and waits again.
 void Listen(std::string pipeName, DWORD access, void (*serve)(HANDLE)) {
   while (!g_server.stopping) {
-    HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), access | FILE_FLAG_OVERLAPPED,
+    HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), access,
                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
                                    PIPE_UNLIMITED_INSTANCES, 256 * 1024, 256 * 1024, 0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE) {
@@ -165,21 +176,9 @@ void Listen(std::string pipeName, DWORD access, void (*serve)(HANDLE)) {
       Sleep(200);
       continue;
     }
-    // Wait for a client or for the end, whichever comes first.
-    OVERLAPPED ov{};
-    ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    BOOL connected = ConnectNamedPipe(pipe, &ov);
-    DWORD err = GetLastError();
-    if (!connected && err == ERROR_IO_PENDING) {
-      HANDLE waits[2] = {ov.hEvent, g_server.stopEvent};
-      DWORD w = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-      DWORD n;
-      connected = w == WAIT_OBJECT_0 && GetOverlappedResult(pipe, &ov, &n, FALSE);
-      if (!connected) CancelIo(pipe);
-    } else if (!connected && err == ERROR_PIPE_CONNECTED) {
-      connected = TRUE;
-    }
-    CloseHandle(ov.hEvent);
+    // Blocks until a client comes; Vanish() wakes the waiting listeners by
+    // connecting to them itself.
+    BOOL connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
     if (!connected || g_server.stopping) {
       CloseHandle(pipe);
       continue;

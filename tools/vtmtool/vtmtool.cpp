@@ -1,10 +1,14 @@
 // vtmtool: the Manager's engine from the command line.
+//   vtmtool list                      the microphone's recordings, one per line
+//   vtmtool save DIR [SONG...]        recordings saved as SAVE saves them
 //   vtmtool wav IN OUT.WAV            a device recording file (ADP or MP2) to WAV
 //   vtmtool ebj CARD_FOLDER PICTURE…  pictures to EBJ files in CARD_FOLDER\BACKGROUND
+// The device is found as the Manager finds it (VT_DEVICE_PATH selects micsim).
 #include <windows.h>  // before FreeImage.h
 #include <FreeImage.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,16 +16,172 @@
 #include "common/trace.h"
 #include "fw/trace.h"
 #include "manager/background/ebj.h"
+#include "manager/device/usb.h"
 #include "manager/recordings/audio.h"
 #include "manager/recordings/records.h"
+#include "manager/recordings/transfer.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vtmtool wav IN OUT.WAV\n"
+               "usage: vtmtool list\n"
+               "       vtmtool save DIR [SONG...]\n"
+               "       vtmtool wav IN OUT.WAV\n"
                "       vtmtool ebj CARD_FOLDER PICTURE...\n");
   return 2;
+}
+
+// --- the device ---------------------------------------------------------------
+
+// The recordings page's device check: open the link, Raw_GetVer must answer 1, 4.
+bool GetUsbDev(CUSB& usb) {
+  if (usb.IsDevicePresent()) vt::CoreTrace(usb.Open() ? "USB Opend.\n" : "USb Open FAIL.\n");
+  uint8_t first = 0, second = 0;
+  if (!usb.Raw_GetVer(&first, &second) || first != 1 || second != 4) {
+    vt::CoreTrace("Unknown Dev Type.\n");
+    std::fprintf(stderr, "Usb Device Not Found.\n");
+    return false;
+  }
+  return true;
+}
+
+// The device's recording list (whole records, at most what the buffer holds).
+std::vector<RecordEntry> FetchList(CUSB& usb) {
+  std::vector<uint8_t> buffer(kRecordListBufferBytes);
+  uint32_t bytes = usb.Raw_RecListData(buffer.data(), static_cast<uint32_t>(buffer.size()));
+  if (bytes == 0) vt::CoreTrace("Raw_RecListData >> FAIL\n");
+  std::vector<RecordEntry> table(kRecordTableEntries);
+  table.resize(ParseRecordList(buffer.data(), bytes, table.data(), table.size()));
+  return table;
+}
+
+const char* TypeName(const RecordEntry& e) {
+  return e.type == kRecordAdp ? "ADP" : e.type == kRecordMp2 ? "MP2" : "-";
+}
+
+int CommandList() {
+  CUSB usb;
+  if (!GetUsbDev(usb)) return 2;
+  for (const RecordEntry& e : FetchList(usb)) {
+    char time[16] = "-";
+    if (e.type == kRecordAdp) {
+      uint32_t s = e.length / kAdpUnitsPerSecond;
+      std::snprintf(time, sizeof time, "%02u:%02u", s / 60, s % 60);
+    }
+    std::printf("%05u\t%s\t%u\t%s\t%s\t%s\n", e.songNumber, TypeName(e), e.partition,
+                e.Title().c_str(), e.FileName().c_str(), time);
+  }
+  return 0;
+}
+
+// Progress of one file: a bar on a console, a percentage per line otherwise.
+class Progress {
+ public:
+  explicit Progress(std::string label) : m_label(std::move(label)) {
+    DWORD mode;
+    m_console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  }
+  void Show(int percent) {
+    if (percent == m_last) return;
+    m_last = percent;
+    if (m_console) {
+      char bar[41];
+      int filled = percent * 40 / 100;
+      for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
+      bar[40] = '\0';
+      std::printf("\r[%s] %3d%%  %s", bar, percent, m_label.c_str());
+    } else {
+      std::printf("%s %d%%\n", m_label.c_str(), percent);
+    }
+    std::fflush(stdout);
+  }
+  void Done() {
+    if (m_console && m_last >= 0) std::printf("\n");
+  }
+
+ private:
+  std::string m_label;
+  bool m_console;
+  int m_last = -1;
+};
+
+// Writes the file under a temporary name and moves it into place only when
+// it is complete, so no partial file ever stands under the final name.
+bool SaveRecording(const RecordEntry& e, const std::vector<uint8_t>& block, const std::string& path) {
+  std::string part = path + ".part";
+  uint32_t audio = static_cast<uint32_t>(block.size() - kRecordingHeaderBytes);
+  bool ok;
+  if (e.type == kRecordAdp) {
+    ok = ConvertAdpToWav(block.data() + kRecordingHeaderBytes, audio, part.c_str());
+  } else {
+    FILE* f = std::fopen(part.c_str(), "wb");
+    ok = f != nullptr;
+    if (f) {
+      ok = std::fwrite(block.data(), 1, audio, f) == audio;
+      ok = (std::fclose(f) == 0) && ok;
+    }
+  }
+  if (ok) ok = MoveFileExA(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  if (!ok) DeleteFileA(part.c_str());
+  return ok;
+}
+
+int CommandSave(const char* dir, int count, char** songs) {
+  DWORD attrs = GetFileAttributesA(dir);
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    std::fprintf(stderr, "vtmtool: %s is not a folder\n", dir);
+    return 1;
+  }
+  CUSB usb;
+  if (!GetUsbDev(usb)) return 2;
+  std::vector<RecordEntry> list = FetchList(usb);
+  std::vector<const RecordEntry*> chosen;
+  if (count == 0) {
+    for (const RecordEntry& e : list) chosen.push_back(&e);
+  } else {
+    for (int i = 0; i < count; ++i) {
+      char* end = nullptr;
+      unsigned long song = std::strtoul(songs[i], &end, 10);
+      const RecordEntry* found = nullptr;
+      for (const RecordEntry& e : list)
+        if (end && !*end && e.songNumber == song) found = &e;
+      if (!found) {
+        std::fprintf(stderr, "vtmtool: the microphone has no recording with song number %s\n",
+                     songs[i]);
+        return 1;
+      }
+      chosen.push_back(found);
+    }
+  }
+  int saved = 0;
+  for (const RecordEntry* e : chosen) {
+    if (e->type == kRecordOther) {
+      std::printf("%05u %s: skipped, not an ADP or MP2 recording\n", e->songNumber,
+                  e->FileName().c_str());
+      continue;
+    }
+    std::string path = std::string(dir) + "\\" + SavedFileName(*e);
+    Progress progress(SavedFileName(*e));
+    std::vector<uint8_t> block;
+    bool read = ReadRecordingFile(usb, *e, &block, [&](uint32_t total, uint32_t done) {
+      progress.Show(ReadProgressPercent(total, done));
+    });
+    progress.Done();
+    if (!read) {
+      std::fprintf(stderr, "vtmtool: reading song %05u (%s) from the microphone failed; not saved\n",
+                   e->songNumber, e->FileName().c_str());
+      return 1;
+    }
+    if (!SaveRecording(*e, block, path)) {
+      std::fprintf(stderr, "vtmtool: File save <<FAIL>>: %s\n", path.c_str());
+      return 1;
+    }
+    ++saved;
+    std::printf("saved %s\n", path.c_str());
+  }
+  std::printf("%d recording(s) saved.\n", saved);
+  return 0;
 }
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* data) {
@@ -113,9 +273,14 @@ void TraceToDebugger(const char* line) { fw::Trace("%s", line); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Diagnostics to the debugger output; the link's transfer messages to
+  // standard error (the default): a console tool never blocks on a message box.
   vt::SetTraceSink(TraceToDebugger);
+  SetDiscoveryLog(TraceToDebugger);
   if (argc < 2) return Usage();
   std::string cmd = argv[1];
+  if (cmd == "list" && argc == 2) return CommandList();
+  if (cmd == "save" && argc >= 3) return CommandSave(argv[2], argc - 3, argv + 3);
   if (cmd == "wav" && argc == 4) return CommandWav(argv[2], argv[3]);
   if (cmd == "ebj" && argc >= 4) return CommandEbj(argv[2], argc - 3, argv + 3);
   return Usage();

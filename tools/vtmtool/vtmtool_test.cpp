@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,7 +29,7 @@ void WriteAll(const std::string& path, const Bytes& b) {
 
 std::string Tool() { return wintest::ExeDir() + "vtmtool.exe"; }
 
-wintest::RunResult Run(const std::string& args) {
+wintest::RunResult Vtmtool(const std::string& args) {
   wintest::RunResult r;
   EXPECT_TRUE(wintest::RunCapture(Tool(), args, &r)) << args;
   return r;
@@ -51,13 +52,13 @@ TEST(VtmtoolWav, DeviceRecordingFilesOfBothTypes) {
   mp2File.insert(mp2File.end(), 512, 0x22);
   WriteAll(dir / "rec2.mp2", mp2File);
 
-  wintest::RunResult r = Run("wav " + Q(dir / "REC00001.ADP") + " " + Q(dir / "a.wav"));
+  wintest::RunResult r = Vtmtool("wav " + Q(dir / "REC00001.ADP") + " " + Q(dir / "a.wav"));
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   ASSERT_TRUE(ConvertAdpToWav(adp.data() + 512, static_cast<uint32_t>(adp.size() - 512),
                               (dir / "ref-a.wav").c_str()));
   EXPECT_EQ(ReadAll(dir / "a.wav"), ReadAll(dir / "ref-a.wav"));
 
-  r = Run("wav " + Q(dir / "rec2.mp2") + " " + Q(dir / "b.wav"));
+  r = Vtmtool("wav " + Q(dir / "rec2.mp2") + " " + Q(dir / "b.wav"));
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   ASSERT_EQ(ConvertMp2ToWav(mp2.data(), static_cast<uint32_t>(mp2.size()),
                             (dir / "ref-b.wav").c_str()),
@@ -77,7 +78,7 @@ TEST(VtmtoolWav, ClearMessagesOnBadInput) {
                         Case{"wav " + Q(dir / "tiny.adp") + " " + Q(dir / "x.wav"), "too short"},
                         Case{"wav " + Q(dir / "missing.adp") + " " + Q(dir / "x.wav"), "cannot read"},
                         Case{"wav", "usage"}}) {
-    wintest::RunResult r = Run(c.args);
+    wintest::RunResult r = Vtmtool(c.args);
     EXPECT_NE(r.exitCode, 0u) << c.args;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
   }
@@ -91,14 +92,14 @@ TEST(VtmtoolEbj, ConvertsWhatThePageWouldListIntoBackground) {
   { std::ofstream(src / "fake.jpg") << "not a picture"; }
   { std::ofstream(src / "notes.txt") << "text"; }
 
-  wintest::RunResult r = Run("ebj " + Q(card.path()) + " " + Q(src / "beach.day.PNG") + " " +
+  wintest::RunResult r = Vtmtool("ebj " + Q(card.path()) + " " + Q(src / "beach.day.PNG") + " " +
                              Q(src / "big.tga"));
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   EXPECT_NE(r.output.find("beach.day.PNG: ok"), std::string::npos) << r.output;
   EXPECT_TRUE(fs::exists(card / "BACKGROUND\\beach.day.ebj"));
   EXPECT_TRUE(fs::exists(card / "BACKGROUND\\big.ebj"));
 
-  r = Run("ebj " + Q(card.path()) + " " + Q(src / "fake.jpg") + " " + Q(src / "notes.txt"));
+  r = Vtmtool("ebj " + Q(card.path()) + " " + Q(src / "fake.jpg") + " " + Q(src / "notes.txt"));
   EXPECT_EQ(r.exitCode, 1u) << r.output;
   EXPECT_NE(r.output.find("fake.jpg: not a picture (content not recognised)"), std::string::npos)
       << r.output;

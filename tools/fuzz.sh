@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer targets of the fuzz preset, one after the other.
+#   tools/fuzz.sh [SECONDS_EACH] [TARGET...]     (default 600 s, all targets)
+# Seeds come from the test fixtures; findings land in build/fuzz/artifacts/.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-600}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(adpcm mp2 frameinfo ebj)
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" >/dev/null
+fx="$top/build/native/fixtures"
+out="$top/build/fuzz"
+mkdir -p "$out/artifacts" "$out/logs"
+for t in "${targets[@]}"; do
+  corpus="$out/corpus/$t"
+  mkdir -p "$corpus"
+  case $t in
+    adpcm) [ -f "$fx/audio/voice.adpcm" ] && head -c 4096 "$fx/audio/voice.adpcm" >"$corpus/seed-voice" ;;
+    mp2 | frameinfo)
+      for f in "$fx"/audio/*.mp2; do [ -f "$f" ] && head -c 20000 "$f" >"$corpus/seed-$(basename "$f")"; done ;;
+    ebj)
+      i=0
+      for ext in jpg png tga psd; do
+        f="$fx/pictures/small/picture.$ext"
+        [ -f "$f" ] && { printf "\\x$(printf %02x $i)"; cat "$f"; } >"$corpus/seed-$ext"
+        i=$((i + 1))
+      done ;;
+  esac
+  echo "== fuzz_$t for $seconds s"
+  "$out/bin/fuzz_$t" "$corpus" -max_total_time="$seconds" -max_len=100000 -timeout=20 \
+    -rss_limit_mb=4096 -artifact_prefix="$out/artifacts/$t-" -print_final_stats=1 \
+    >"$out/logs/$t.log" 2>&1 || echo "fuzz_$t stopped with a finding: see $out/logs/$t.log"
+  grep -E 'stat::number_of_executed_units|Done [0-9]+ runs|ERROR' "$out/logs/$t.log" | tail -3 || true
+done
