@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# The demo: runs VT_Installer under Wine with a demo Files folder, clicks
-# "Install USB Driver" and saves a screenshot of the screen.
+# The demo, under Wine (a private Xvfb when there is no display):
+#  1. recordings without hardware: makes a demo store with ffmpeg, starts the
+#     microphone simulator micsim, lists and saves its recordings with vtmtool
+#     into demo-out/recordings/, stops micsim by its process id;
+#  2. background pictures: converts sample pictures made by ImageMagick into
+#     EBJ files in demo-out/card/BACKGROUND/;
+#  3. VT_Installer with a demo Files folder: clicks "Install USB Driver" and
+#     saves a screenshot.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin="$top/build/win/bin"
@@ -31,6 +37,45 @@ if [ ! -f "$WINEPREFIX/.vt-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.vt-ready"
 fi
+
+win() { # a Unix path as Wine sees it
+  printf 'Z:%s' "$1" | tr / '\\'
+}
+
+say "Recordings: micsim serves a demo store, vtmtool lists and saves"
+rm -rf "$out/store" "$out/recordings" && mkdir -p "$out/recordings"
+"$top/tools/micsim/make-demo-store.sh" "$out/store"
+pipe='\\.\pipe\vtmic-demo'
+wine "$bin/micsim.exe" --pipe "$pipe" "$(win "$out/store")" &
+micsim_pid=$!
+for _ in $(seq 50); do  # until the pipes are there
+  VT_DEVICE_PATH=$pipe wine "$bin/vtmtool.exe" list >/dev/null 2>&1 && break
+  sleep 0.2
+done
+echo "\$ vtmtool list"
+VT_DEVICE_PATH=$pipe wine "$bin/vtmtool.exe" list | tr -d '\r'
+echo "\$ vtmtool save demo-out/recordings"
+VT_DEVICE_PATH=$pipe wine "$bin/vtmtool.exe" save "$(win "$out/recordings")" | tr -d '\r'
+kill "$micsim_pid" 2>/dev/null || true
+wait "$micsim_pid" 2>/dev/null || true
+echo "micsim stopped; saved:"
+(cd "$out/recordings" && for f in *; do
+  printf '  %-14s %8d bytes  %s\n' "$f" "$(stat -c %s "$f")" \
+    "$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration -of csv=p=0 "$f")"
+done)
+
+say "Background pictures: vtmtool ebj"
+rm -rf "$out/pictures" "$out/card" && mkdir -p "$out/pictures" "$out/card"
+(cd "$out/pictures"
+  convert -size 1920x1080 -seed 5 plasma:steelblue-gold -quality 90 beach.day.jpg
+  convert -size 400x400 -depth 8 radial-gradient:orange-purple logo.png
+  convert -size 800x600 -depth 8 gradient:navy-skyblue BMP3:sunset.bmp
+  convert -size 600x900 -depth 8 gradient:darkgreen-lightyellow -compress lzw portrait.tif
+  echo "just some notes" >notes.txt)
+echo "\$ vtmtool ebj demo-out/card beach.day.jpg logo.png sunset.bmp portrait.tif notes.txt"
+(cd "$out/pictures" && wine "$bin/vtmtool.exe" ebj "$(win "$out/card")" \
+  beach.day.jpg logo.png sunset.bmp portrait.tif notes.txt | tr -d '\r') || true
+ls -l "$out/card/BACKGROUND" | tail -n +2
 
 say "VT_Installer with a demo Files folder"
 rm -rf "$out/installer" && mkdir -p "$out/installer/Files"
