@@ -51,6 +51,8 @@ bool WriteAll(std::FILE* f, const void* data, size_t n) {
   return n == 0 || std::fwrite(data, 1, n, f) == n;
 }
 
+constexpr size_t kWavFileBufferBytes = 64 * 1024;
+
 // Ends a conversion: puts the final header in place and closes the file; on
 // any failure the partial file is removed.
 bool FinishWav(std::FILE* f, const char* path, uint32_t dataBytes, bool ok) {
@@ -61,6 +63,9 @@ bool FinishWav(std::FILE* f, const char* path, uint32_t dataBytes, bool ok) {
 }
 
 }  // namespace
+
+// CreateWavFile with the caller's stdio buffer (kept alive until fclose).
+static std::FILE* CreateBufferedWav(const char* path, char* buffer, size_t size);
 
 void ResetAdpcm() { g_adpcm = AdpcmState(); }
 
@@ -97,9 +102,12 @@ bool WriteWavHeader(std::FILE* file, uint32_t dataBytes) {
   return std::fseek(file, 0, SEEK_SET) == 0 && WriteAll(file, header, sizeof header);
 }
 
-std::FILE* CreateWavFile(const char* path) {
+std::FILE* CreateWavFile(const char* path) { return CreateBufferedWav(path, nullptr, 0); }
+
+static std::FILE* CreateBufferedWav(const char* path, char* buffer, size_t size) {
   std::FILE* f = OpenExclusive(path);
   if (!f) return nullptr;
+  if (buffer) std::setvbuf(f, buffer, _IOFBF, size);
   if (!WriteWavHeader(f, 0)) {
     std::fclose(f);
     std::remove(path);
@@ -110,7 +118,9 @@ std::FILE* CreateWavFile(const char* path) {
 
 bool ConvertAdpToWav(const uint8_t* data, uint32_t length, const char* wavPath) {
   if (!data || !wavPath) return false;
-  std::FILE* f = CreateWavFile(wavPath);
+  // Blocks are decoded one at a time; the file is written in larger pieces.
+  char fileBuffer[kWavFileBufferBytes];
+  std::FILE* f = CreateBufferedWav(wavPath, fileBuffer, sizeof fileBuffer);
   if (!f) return false;
   // The file's last 512 bytes are not audio; a shorter recording has none.
   uint32_t blocks = length >= kRecordingHeaderBytes
@@ -130,7 +140,8 @@ bool ConvertAdpToWav(const uint8_t* data, uint32_t length, const char* wavPath) 
 int ConvertMp2ToWav(const uint8_t* data, uint32_t length, const char* wavPath) {
   ResetMp2Decoder();
   if (!wavPath) return kMp2WavCannotCreate;
-  std::FILE* f = CreateWavFile(wavPath);
+  char fileBuffer[kWavFileBufferBytes];
+  std::FILE* f = CreateBufferedWav(wavPath, fileBuffer, sizeof fileBuffer);
   if (!f) return kMp2WavCannotCreate;
   std::vector<uint8_t> out;
   out.reserve(40960);
