@@ -7,7 +7,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(adpcm mp2 frameinfo ebj)
+[ ${#targets[@]} -gt 0 ] || targets=(adpcm mp2 frameinfo ebj device)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 fx="$top/build/native/fixtures"

@@ -8,6 +8,18 @@
 
 using vt::CoreTrace;
 
+bool FetchRecordList(UsbProtocol& usb, std::vector<RecordEntry>* table) {
+  std::vector<uint8_t> buffer(kRecordListBufferBytes);
+  uint32_t bytes = usb.Raw_RecListData(buffer.data(), static_cast<uint32_t>(buffer.size()));
+  table->assign(kRecordTableEntries, RecordEntry{});
+  table->resize(ParseRecordList(buffer.data(), bytes, table->data(), table->size()));
+  if (bytes == 0) {
+    CoreTrace("Raw_RecListData >> FAIL\n");
+    return false;
+  }
+  return true;
+}
+
 bool ReadRecordingFile(UsbProtocol& usb, const RecordEntry& entry, std::vector<uint8_t>* block,
                        const ReadProgressFn& progress) {
   block->clear();

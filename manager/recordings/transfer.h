@@ -14,6 +14,11 @@ constexpr uint32_t kReadFileStep = 131072;  // bytes per ReadBlock call
 // (total bytes, bytes done) after each step of a read.
 using ReadProgressFn = std::function<void(uint32_t total, uint32_t done)>;
 
+// The list protocol of the recordings page: Raw_RecListData into the
+// 131072-byte list buffer, then every whole 64-byte record into the table.
+// False (and an empty table) when the device sent no list.
+bool FetchRecordList(UsbProtocol& usb, std::vector<RecordEntry>* table);
+
 // Selects the file target, sends the path "\\mtd<partition>\<name>", opens the
 // file, reads its size and then the file in 131072-byte steps, and closes it.
 // True with the whole file in `block`; false (and `block` empty) when the

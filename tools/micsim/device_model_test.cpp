@@ -81,10 +81,8 @@ class Device : public ::testing::Test {
     usb = std::make_unique<UsbProtocol>(*pipes);
   }
   std::vector<RecordEntry> List() {
-    Bytes buf(kRecordListBufferBytes);
-    uint32_t n = usb->Raw_RecListData(buf.data(), static_cast<uint32_t>(buf.size()));
-    std::vector<RecordEntry> table(kRecordTableEntries);
-    table.resize(ParseRecordList(buf.data(), n, table.data(), table.size()));
+    std::vector<RecordEntry> table;
+    FetchRecordList(*usb, &table);
     return table;
   }
   Store store;

@@ -46,13 +46,11 @@ bool GetUsbDev(CUSB& usb) {
   return true;
 }
 
-// The device's recording list (whole records, at most what the buffer holds).
+// The device's recording list (whole records, at most what the buffer holds);
+// a device that sends none has an empty list.
 std::vector<RecordEntry> FetchList(CUSB& usb) {
-  std::vector<uint8_t> buffer(kRecordListBufferBytes);
-  uint32_t bytes = usb.Raw_RecListData(buffer.data(), static_cast<uint32_t>(buffer.size()));
-  if (bytes == 0) vt::CoreTrace("Raw_RecListData >> FAIL\n");
-  std::vector<RecordEntry> table(kRecordTableEntries);
-  table.resize(ParseRecordList(buffer.data(), bytes, table.data(), table.size()));
+  std::vector<RecordEntry> table;
+  FetchRecordList(usb, &table);
   return table;
 }
 
