@@ -5,7 +5,11 @@
 #     into demo-out/recordings/, stops micsim by its process id;
 #  2. background pictures: converts sample pictures made by ImageMagick into
 #     EBJ files in demo-out/card/BACKGROUND/;
-#  3. VT_Installer with a demo Files folder: clicks "Install USB Driver" and
+#  3. video: zetool converts a short video made by ffmpeg (with a SAMI
+#     subtitle beside it) with the real MPlayer and MEncoder, reached through
+#     the bridge installed as bin\mplayer.exe and bin\mencoder.exe; ffprobe
+#     shows the result;
+#  4. VT_Installer with a demo Files folder: clicks "Install USB Driver" and
 #     saves a screenshot.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -76,6 +80,23 @@ echo "\$ vtmtool ebj demo-out/card beach.day.jpg logo.png sunset.bmp portrait.ti
 (cd "$out/pictures" && wine "$bin/vtmtool.exe" ebj "$(win "$out/card")" \
   beach.day.jpg logo.png sunset.bmp portrait.tif notes.txt | tr -d '\r') || true
 ls -l "$out/card/BACKGROUND" | tail -n +2
+
+say "Video: zetool converts a clip with MPlayer and MEncoder"
+rm -rf "$out/encoder" && mkdir -p "$out/encoder/bin" "$out/encoder/videos"
+cp "$bin/zetool.exe" "$out/encoder/"
+cp "$bin/bridge.exe" "$out/encoder/bin/mplayer.exe"
+cp "$bin/bridge.exe" "$out/encoder/bin/mencoder.exe"
+(cd "$out/encoder/videos"
+  ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=24000/1001:duration=6" \
+    -f lavfi -i "sine=frequency=523:duration=6" -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest party.mp4
+  printf '<SAMI>\n<BODY>\n<SYNC Start=0><P Class=KRCC>Sing along!\n<SYNC Start=3000><P Class=KRCC>Second verse\n</BODY>\n</SAMI>\n' >party.smi)
+echo "\$ zetool identify party.mp4"
+wine "$out/encoder/zetool.exe" identify "$(win "$out/encoder/videos/party.mp4")" | tr -d '\r'
+echo "\$ zetool convert --quality normal party.mp4"
+wine "$out/encoder/zetool.exe" convert --quality normal "$(win "$out/encoder/videos/party.mp4")" | tr -d '\r' | grep -v '%$' || true
+echo "ffprobe of the result:"
+ffprobe -v error -show_entries stream=codec_type,codec_name,codec_tag_string,width,height,sample_rate \
+  -of compact=p=0 "$out/encoder/videos/VT_party.mp4.avi" | sed 's/^/  /'
 
 say "VT_Installer with a demo Files folder"
 rm -rf "$out/installer" && mkdir -p "$out/installer/Files"

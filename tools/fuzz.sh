@@ -19,7 +19,8 @@ for t in "${targets[@]}"; do
   case $t in
     adpcm) [ -f "$fx/audio/voice.adpcm" ] && head -c 4096 "$fx/audio/voice.adpcm" >"$corpus/seed-voice" ;;
     mp2 | frameinfo)
-      for f in "$fx"/audio/*.mp2; do [ -f "$f" ] && head -c 20000 "$f" >"$corpus/seed-$(basename "$f")"; done ;;
+      for f in "$fx"/audio/*.mp2; do [ -f "$f" ] && head -c 20000 "$f" >"$corpus/seed-$(basename "$f")"; done
+      cp "$top"/manager/recordings/testdata/*.bin "$corpus/" ;;
     ebj)
       i=0
       for ext in jpg png tga psd; do

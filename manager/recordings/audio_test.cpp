@@ -311,6 +311,17 @@ TEST(Mp2, ReplacesAnExistingLongerFileAndSkipsLeadingGarbage) {
   EXPECT_EQ(ReadAll(a.path()), ReadAll(b.path())) << "no stale bytes after the new data";
 }
 
+TEST(Mp2, DamagedStreamsDecodeWithoutHarm) {
+  // A Layer II frame that asks for more bits than it holds (found by fuzzing;
+  // upstream libmad read past its buffer).
+  Bytes bad = ReadAll(testpaths::Native(std::string(VT_SOURCE_DIR) +
+                                        "/manager/recordings/testdata/mp2-layer2-overread.bin"));
+  ASSERT_FALSE(bad.empty());
+  testpaths::TempFile wav("bad.wav");
+  EXPECT_EQ(ConvertMp2ToWav(bad.data(), static_cast<uint32_t>(bad.size()), wav.path().c_str()),
+            kMp2WavOk);
+}
+
 TEST(Mp2, UncreatableFileAndEmptyData) {
   std::string missing = testpaths::TempPath("no-such-folder") + testpaths::kSep + "x.wav";
   Bytes mp2(100, 0);

@@ -54,7 +54,7 @@ inline std::string TempPath(const std::string& name) {
 // A temporary file path removed at the end of the scope.
 class TempFile {
  public:
-  explicit TempFile(const std::string& name) : m_path(TempPath(name)) {}
+  explicit TempFile(const std::string& name) : m_path(TempPath(name)) { std::remove(m_path.c_str()); }
   ~TempFile() { std::remove(m_path.c_str()); }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -68,6 +68,10 @@ class TempFile {
 class TempFolder {
  public:
   explicit TempFolder(const std::string& name) : m_path(TempPath(name)) {
+    // Process ids repeat (under Wine they are small numbers): a folder left
+    // by a run that was killed may stand under this name.
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
     std::filesystem::create_directories(m_path);
   }
   ~TempFolder() {

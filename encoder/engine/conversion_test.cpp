@@ -1,0 +1,196 @@
+// StartConversion end to end under Wine: the real MPlayer and MEncoder of
+// Debian, reached through the bridge program installed as bin\mplayer.exe
+// and bin\mencoder.exe, convert a video made by ffmpeg.
+#include "encoder/engine/conversion.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/testpaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+std::wstring ExeDir() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring s = path;
+  return s.substr(0, s.find_last_of(L'\\') + 1);
+}
+
+// A program folder with the bridge as bin\mplayer.exe and bin\mencoder.exe.
+class AppFolder {
+ public:
+  explicit AppFolder(bool withPrograms = true) : dir("app") {
+    fs::create_directories(dir / "bin");
+    if (withPrograms)
+      for (const wchar_t* name : {L"mplayer.exe", L"mencoder.exe"})
+        fs::copy_file(ExeDir() + L"bridge.exe", W(dir / "bin") + L"\\" + name);
+  }
+  std::wstring Path() const { return W(dir.path()) + L"\\"; }
+  testpaths::TempFolder dir;
+};
+
+// The main window as StartConversion sees it, and a real window for the messages.
+class TestHost : public ConversionHost {
+ public:
+  TestHost() {
+    m_wnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    m_poster.SetWindow(m_wnd);
+  }
+  ~TestHost() override { DestroyWindow(m_wnd); }
+  int UpdateQualityIndex() override { return quality; }
+  void SetDisplayedLength(int s) override { length = s; }
+  void SetOutputFolder(const std::wstring& f) override { outputFolder = f; }
+  void SetProgressRange(int lo, int hi) override { rangeLow = lo, rangeHigh = hi; }
+  void SetProgressPos(int p) override { pos = p; }
+  void ShowReinstallMessage() override { ++reinstallMessages; }
+  MessagePoster* OwnerWindow() override { return &m_poster; }
+
+  // Pumps this thread's messages until WM_ENCODE_FINISHED, sampling `percent`.
+  bool WaitFinished(const std::atomic<int>& percent, std::vector<int>* samples, DWORD ms) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+      MSG msg;
+      while (PeekMessageW(&msg, m_wnd, 0, 0, PM_REMOVE))
+        if (msg.message == WM_ENCODE_FINISHED) return true;
+      if (samples && (samples->empty() || samples->back() != percent)) samples->push_back(percent);
+      Sleep(20);
+    }
+    return false;
+  }
+
+  int quality = 1, length = -1, rangeLow = -1, rangeHigh = -1, pos = -1, reinstallMessages = 0;
+  std::wstring outputFolder;
+
+ private:
+  HWND m_wnd;
+  WindowPoster m_poster;
+};
+
+// The stream headers of an AVI file: (fccType, fccHandler, width or format tag).
+struct AviStream {
+  std::string type, handler;
+  uint32_t widthOrFormat = 0;
+};
+std::vector<AviStream> ReadAviStreams(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  std::vector<AviStream> streams;
+  auto le32 = [&](size_t p) { return b[p] | b[p + 1] << 8 | b[p + 2] << 16 | uint32_t(b[p + 3]) << 24; };
+  size_t limit = std::min<size_t>(b.size(), 1 << 20);
+  for (size_t p = 0; p + 64 < limit; ++p) {
+    if (std::memcmp(&b[p], "strh", 4) == 0) {
+      AviStream s;
+      s.type.assign(reinterpret_cast<char*>(&b[p + 8]), 4);
+      s.handler.assign(reinterpret_cast<char*>(&b[p + 12]), 4);
+      uint32_t len = le32(p + 4);
+      size_t f = p + 8 + len + (len & 1);
+      if (f + 16 < b.size() && std::memcmp(&b[f], "strf", 4) == 0)
+        s.widthOrFormat = s.type == "vids" ? le32(f + 12) : static_cast<uint32_t>(b[f + 8] | b[f + 9] << 8);
+      streams.push_back(s);
+    }
+  }
+  return streams;
+}
+
+class Conversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"clip.mp4", "clip.smi", "fake.avi"})
+      fs::copy_file(testpaths::Fixture(std::string("video/") + f), videos / f);
+  }
+  testpaths::TempFolder videos{"videos"};
+  AppFolder app;
+  TestHost host;
+  CRedirMediaInfo info;
+  CDemoRedirector encoder;
+};
+
+TEST_F(Conversion, NormalQualityConvertsARealVideo) {
+  std::wstring source = W(videos / "clip.mp4");
+  ASSERT_EQ(StartConversion(source, info, encoder, host, app.Path()), kConversionStarted)
+      << "identification: " << info.m_nWidth << "x" << info.m_nHeight;
+  EXPECT_EQ(info.m_nWidth, 1280);
+  EXPECT_EQ(info.m_nHeight, 720);
+  EXPECT_DOUBLE_EQ(info.m_dFrameRate, 23.976);
+  EXPECT_EQ(info.m_nLength, 5);
+  EXPECT_EQ(host.outputFolder, W(videos.path()));
+  EXPECT_EQ(host.length, 0);
+  EXPECT_EQ(host.rangeLow, 0);
+  EXPECT_EQ(host.rangeHigh, 99);
+  EXPECT_EQ(host.pos, 0);
+
+  std::vector<int> samples;
+  ASSERT_TRUE(host.WaitFinished(encoder.m_nPercent, &samples, 240000)) << "no WM_ENCODE_FINISHED";
+  EXPECT_TRUE(encoder.m_bSucceeded);
+  // Rising percentages along the way.
+  ASSERT_GE(samples.size(), 3u);
+  for (size_t i = 1; i < samples.size(); ++i) EXPECT_GE(samples[i], samples[i - 1]);
+  EXPECT_GE(samples.back(), 90);
+
+  std::string out = videos / "VT_clip.mp4.avi";
+  ASSERT_TRUE(fs::exists(out));
+  std::vector<AviStream> streams = ReadAviStreams(out);
+  ASSERT_GE(streams.size(), 2u);
+  EXPECT_EQ(streams[0].type, "vids");
+  EXPECT_EQ(streams[0].handler, "XVID");
+  EXPECT_EQ(streams[0].widthOrFormat, 720u);
+  EXPECT_EQ(streams[1].type, "auds");
+  EXPECT_EQ(streams[1].widthOrFormat, 0x55u) << "MP3";
+}
+
+TEST_F(Conversion, ATextFileNamedAviIsNotConverted) {
+  EXPECT_EQ(StartConversion(W(videos / "fake.avi"), info, encoder, host, app.Path()),
+            kConversionNotStarted);
+  EXPECT_EQ(info.m_nWidth, 0);
+  EXPECT_EQ(encoder.m_pi.dwProcessId, 0u) << "MEncoder never started";
+  EXPECT_EQ(host.reinstallMessages, 0);
+  EXPECT_FALSE(fs::exists(videos / "VT_fake.avi.avi"));
+}
+
+TEST_F(Conversion, MissingProgramsAndUnquotablePaths) {
+  AppFolder empty(false);
+  EXPECT_EQ(StartConversion(W(videos / "clip.mp4"), info, encoder, host, empty.Path()),
+            kConversionNotStarted);
+  EXPECT_EQ(host.reinstallMessages, 1) << "string 105";
+  EXPECT_EQ(StartConversion(W(videos.path()) + L"\\a\" -o \"x.mp4", info, encoder, host, app.Path()),
+            kConversionNotStarted);
+  EXPECT_EQ(host.reinstallMessages, 1);
+}
+
+TEST(DemoRedirector, RecordedFailureClearsSucceeded) {
+  std::ifstream in(testpaths::Native(std::string(VT_SOURCE_DIR) + "/tests/support/transcripts/mencoder-broken.txt"),
+                   std::ios::binary);
+  ASSERT_TRUE(in) << "transcript";
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  // In 255-byte pieces, as the redirector reads them, and line by line.
+  std::vector<std::vector<std::string>> feeds(2);
+  for (size_t i = 0; i < text.size(); i += 255) feeds[0].push_back(text.substr(i, 255));
+  for (size_t i = 0, j; i < text.size(); i = j) {
+    j = text.find('\n', i);
+    j = j == std::string::npos ? text.size() : j + 1;
+    feeds[1].push_back(text.substr(i, j - i));
+  }
+  for (const std::vector<std::string>& feed : feeds) {
+    TestHost host;
+    CDemoRedirector r;
+    r.m_pOwner = host.OwnerWindow();
+    for (const std::string& p : feed) r.OnChildOutput(std::wstring(p.begin(), p.end()).c_str());
+    EXPECT_FALSE(r.m_bSucceeded) << feed.size() << " pieces";
+    r.OnChildOutput(L"\r\n<EXIT>: Child process ended\r\n");
+    EXPECT_TRUE(host.WaitFinished(r.m_nPercent, nullptr, 1000));
+  }
+}
+
+}  // namespace
