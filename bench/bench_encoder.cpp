@@ -79,12 +79,13 @@ int wmain(int argc, wchar_t** argv) {
   CDemoRedirector encoder;
   LARGE_INTEGER f, t0, t1;
   QueryPerformanceFrequency(&f);
-  double cpu0 = CpuSeconds();
-  QueryPerformanceCounter(&t0);
   if (StartConversion(video, info, encoder, host, app) != kConversionStarted) {
     std::fwprintf(stderr, L"bench_encoder: the conversion did not start\n");
     return 1;
   }
+  // From MEncoder's start to its end: the seconds of conversion.
+  double cpu0 = CpuSeconds();
+  QueryPerformanceCounter(&t0);
   WaitForSingleObject(host.poster.event, 600000);
   QueryPerformanceCounter(&t1);
   double cpu = CpuSeconds() - cpu0;

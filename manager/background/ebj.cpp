@@ -2,7 +2,6 @@
 
 #ifdef _WIN32
 #include <windows.h>  // FreeImage.h wants the Windows types first
-#include <share.h>
 #endif
 #include <FreeImage.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/file.h"
 #include "common/trace.h"
 
 namespace {
@@ -40,20 +40,11 @@ struct MemoryDeleter {
 };
 using MemoryStream = std::unique_ptr<FIMEMORY, MemoryDeleter>;
 
-// Opens for writing, not shared, replacing an existing file.
-std::FILE* OpenExclusive(const char* path) {
-#ifdef _WIN32
-  return _fsopen(path, "wb", _SH_DENYRW);
-#else
-  return std::fopen(path, "wb");
-#endif
-}
-
 // Creates the file and writes header and payload; on any failure nothing is
 // left under that name.
 bool WriteEbjFile(const std::string& path, const uint8_t* header, const uint8_t* payload,
                   uint32_t length) {
-  std::FILE* f = OpenExclusive(path.c_str());
+  std::FILE* f = vt::OpenForWriteExclusive(path.c_str());
   if (!f) return false;
   bool ok = std::fwrite(header, 1, kEbjHeaderBytes, f) == kEbjHeaderBytes;
   if (ok && length) ok = std::fwrite(payload, 1, length, f) == length;

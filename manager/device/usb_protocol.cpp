@@ -179,6 +179,25 @@ void UsbProtocol::BeginCommand(uint8_t code, uint16_t length) {
 
 void UsbProtocol::FinishCommand() { m_command[3] = CalcChecksum(m_command); }
 
+bool UsbProtocol::Send(const char* name) {
+  if (SendRawCommand()) return true;
+  CoreTrace("%s Write Error!", name);
+  return false;
+}
+
+bool UsbProtocol::SendAndReply(const char* name, bool needLength) {
+  if (!Send(name)) return false;
+  if (!ReadRawReply()) {
+    CoreTrace("%s Rx Error!", name);
+    return false;
+  }
+  if (needLength && ReplyLength() == 0) {
+    CoreTrace("%s Tx Error!", name);
+    return false;
+  }
+  return true;
+}
+
 template <typename Sink>
 bool UsbProtocol::ReadFragments(const char* name, Sink&& sink) {
   size_t total = 0;
@@ -213,18 +232,7 @@ bool UsbProtocol::ReadFragments(const char* name, Sink&& sink) {
 bool UsbProtocol::Raw_GetVer(uint8_t* first, uint8_t* second) {
   BeginCommand(RAW_GET_VER, 0);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_GetVer Write Error!");
-    return false;
-  }
-  if (!ReadRawReply()) {
-    CoreTrace("USB Raw_GetVer Rx Error!");
-    return false;
-  }
-  if (ReplyLength() == 0) {
-    CoreTrace("USB Raw_GetVer Tx Error!");
-    return false;
-  }
+  if (!SendAndReply("USB Raw_GetVer")) return false;
   if (first) *first = m_reply[4];
   if (second) *second = m_reply[5];
   CoreTrace("chksum=%d low=%x high=%x", m_command[3], m_reply[4], m_reply[5]);
@@ -236,18 +244,7 @@ uint8_t UsbProtocol::Raw_SetCS(uint8_t selector) {
   BeginCommand(RAW_SET_CS, 0);
   m_command[4] = selector;
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_SetCS Write Error!");
-    return 0;
-  }
-  if (!ReadRawReply()) {
-    CoreTrace("USB Raw_SetCS Rx Error!");
-    return 0;
-  }
-  if (ReplyLength() == 0) {
-    CoreTrace("USB Raw_SetCS Tx Error!");
-    return 0;
-  }
+  if (!SendAndReply("USB Raw_SetCS")) return 0;
   CoreTrace("chksum=%d cs=%x", m_reply[3], m_reply[4]);
   CoreTrace("USB Raw_SetCS OK!");
   return m_reply[4];
@@ -256,18 +253,7 @@ uint8_t UsbProtocol::Raw_SetCS(uint8_t selector) {
 bool UsbProtocol::Raw_GetInf(uint8_t* first, uint8_t* second) {
   BeginCommand(RAW_GET_INF, 0);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_GetInf Write Error!");
-    return false;
-  }
-  if (!ReadRawReply()) {
-    CoreTrace("USB Raw_GetInf Rx Error!");
-    return false;
-  }
-  if (ReplyLength() == 0) {
-    CoreTrace("USB Raw_GetInf Tx Error!");
-    return false;
-  }
+  if (!SendAndReply("USB Raw_GetInf")) return false;
   if (first) *first = m_reply[5];
   if (second) *second = m_reply[4];
   CoreTrace("chksum=%d low=%x high=%x", m_command[3], m_reply[4], m_reply[5]);
@@ -279,10 +265,7 @@ uint32_t UsbProtocol::Raw_ReadData(const RawDataRequest& r) {
   BeginCommand(RAW_READ_DATA, r.length);
   PutLe32(m_command + 4, r.address);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_ReadData Write Error!");
-    return 0;
-  }
+  if (!Send("USB Raw_ReadData")) return 0;
   if (r.length == 0) return 0;
   uint32_t ask = (static_cast<uint32_t>(r.length) + 63) & ~63u, got = 0, err = 0;
   if (!m_pipes.ReadPipe(m_data.data(), ask, &got, &err)) {
@@ -301,10 +284,7 @@ uint32_t UsbProtocol::Raw_ReadDataCompare(const RawDataRequest& r) {
   BeginCommand(RAW_READ_DATA, r.length);
   PutLe32(m_command + 4, r.address);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_ReadData Write Error!");
-    return 0;
-  }
+  if (!Send("USB Raw_ReadData")) return 0;
   uint32_t remaining = r.length, position = 0, differing = 0;
   while (remaining > 0) {
     if (!ReadRawReply()) {
@@ -342,10 +322,7 @@ uint32_t UsbProtocol::Raw_WriteData(const RawDataRequest& r) {
       std::memcpy(m_command + 4, r.buffer + sent, n);
     }
     FinishCommand();
-    if (!SendRawCommand()) {
-      CoreTrace("USB Raw_WriteData Write Error!");
-      return 0;
-    }
+    if (!Send("USB Raw_WriteData")) return 0;
     first = false;
     sent += n;
     remaining -= n;
@@ -357,14 +334,7 @@ bool UsbProtocol::Raw_GetDevFirmVer(uint8_t version[32]) {
   BeginCommand(RAW_GET_DEV_FIRM_VER, 0);
   m_command[63] = 0xAB;
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("CUSB::Raw_GetDevFirmVer Write Error!");
-    return false;
-  }
-  if (!ReadRawReply()) {
-    CoreTrace("CUSB::Raw_GetDevFirmVer Rx Error!");
-    return false;
-  }
+  if (!SendAndReply("CUSB::Raw_GetDevFirmVer", false)) return false;
   if (std::memcmp(m_reply + 4, "FIRMVER_", 8) != 0) return false;
   if (version) std::memcpy(version, m_reply + 12, 32);
   return true;
@@ -374,18 +344,7 @@ uint8_t UsbProtocol::Raw_EraseBlock(uint32_t block) {
   BeginCommand(RAW_ERASE_BLOCK, 0);
   PutLe32(m_command + 4, block);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_EraseBlock Write Error!");
-    return 0;
-  }
-  if (!ReadRawReply()) {
-    CoreTrace("USB Raw_EraseBlock Rx Error!");
-    return 0;
-  }
-  if (ReplyLength() == 0) {
-    CoreTrace("USB Raw_EraseBlock Tx Error!");
-    return 0;
-  }
+  if (!SendAndReply("USB Raw_EraseBlock")) return 0;
   CoreTrace("chksum=%d Ret=%x", m_command[3], m_reply[4]);
   CoreTrace("USB Raw_EraseBlock OK!");
   return m_reply[4];
@@ -395,18 +354,7 @@ bool UsbProtocol::Raw_CheckBlankPack(uint8_t buffer[60]) {
   BeginCommand(RAW_CHECK_BLANK_PACK, 60);
   std::memcpy(m_command + 4, buffer, 60);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_CheckBlankPack Write Error!");
-    return false;
-  }
-  if (!ReadRawReply()) {
-    CoreTrace("USB Raw_CheckBlankPack Rx Error!");
-    return false;
-  }
-  if (ReplyLength() == 0) {
-    CoreTrace("USB Raw_CheckBlankPack Tx Error!");
-    return false;
-  }
+  if (!SendAndReply("USB Raw_CheckBlankPack")) return false;
   std::memcpy(buffer, m_reply + 4, 60);
   CoreTrace("USB Raw_CheckBlankPack OK!");
   return true;
@@ -416,10 +364,7 @@ bool UsbProtocol::Raw_SetValue(uint32_t value) {
   BeginCommand(RAW_SET_VALUE, kFirstFragment);
   PutLe32(m_command + 4, value);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_WriteData Write Error!");
-    return false;
-  }
+  if (!Send("USB Raw_WriteData")) return false;
   return true;
 }
 
@@ -429,20 +374,14 @@ bool UsbProtocol::Raw_SetParams(uint8_t byte4, uint32_t value1, uint32_t value2)
   PutLe32(m_command + 8, value1);
   PutLe32(m_command + 12, value2);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_SetCS Write Error!");
-    return false;
-  }
+  if (!Send("USB Raw_SetCS")) return false;
   return true;
 }
 
 bool UsbProtocol::Raw_LS_DIR(std::vector<uint8_t>* destination) {
   BeginCommand(RAW_LS_DIR, 0);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_LS_DIR Write Error!");
-    return false;
-  }
+  if (!Send("USB Raw_LS_DIR")) return false;
   return ReadFragments("Raw_LS_DIR", [&](const uint8_t* data, uint32_t n) {
     if (destination) destination->insert(destination->end(), data, data + n);
   });
@@ -457,10 +396,7 @@ uint32_t UsbProtocol::Raw_Set_Path(const char* path) {
     BeginCommand(RAW_SET_PATH, static_cast<uint16_t>(first ? (n | kFirstFragment) : n));
     std::memcpy(m_command + 4, path + sent, n);
     FinishCommand();
-    if (!SendRawCommand()) {
-      CoreTrace("USB Raw_Set_Path Write Error!");
-      return 0;
-    }
+    if (!Send("USB Raw_Set_Path")) return 0;
     first = false;
     sent += n;
     remaining -= n;
@@ -472,14 +408,7 @@ uint32_t UsbProtocol::Raw_FSCommand(uint8_t code) {
   CoreTrace("CMD: %02X \n", code);
   BeginCommand(code, 0);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("CUSB::Raw_FSCommand Write Error!");
-    return 0;
-  }
-  if (!ReadRawReply()) {
-    CoreTrace("CUSB::Raw_FSCommand Rx Error!");
-    return 0;
-  }
+  if (!SendAndReply("CUSB::Raw_FSCommand", false)) return 0;
   uint16_t l = ReplyLength();
   if (l == 0) {
     CoreTrace("CUSB::Raw_FSCommand Tx Error!");
@@ -494,10 +423,7 @@ uint32_t UsbProtocol::Raw_FSCommand(uint8_t code) {
 uint32_t UsbProtocol::Raw_RecListData(uint8_t* destination, uint32_t capacity) {
   BeginCommand(RAW_REC_LIST_DATA, 0);
   FinishCommand();
-  if (!SendRawCommand()) {
-    CoreTrace("USB Raw_RecListData Write Error!");
-    return 0;
-  }
+  if (!Send("USB Raw_RecListData")) return 0;
   uint32_t kept = 0;
   bool ok = ReadFragments("Raw_RecListData", [&](const uint8_t* data, uint32_t n) {
     // What does not fit the caller's buffer is read and dropped, so the

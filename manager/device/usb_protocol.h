@@ -159,6 +159,10 @@ class UsbProtocol {
  private:
   void BeginCommand(uint8_t code, uint16_t length);
   void FinishCommand();  // byte 3 = CalcChecksum
+  // Sends the command (trace "<name> Write Error!" on failure); with the
+  // reply, also "<name> Rx Error!" and, for L = 0, "<name> Tx Error!".
+  bool Send(const char* name);
+  bool SendAndReply(const char* name, bool needLength = true);
   uint16_t ReplyLength() const { return GetLe16(m_reply + 1); }
   // Reads the fragments of an answer until the last-fragment bit; each
   // fragment's data goes to `sink`. False on a failed read, L = 0 or a

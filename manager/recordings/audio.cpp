@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef _WIN32
-#include <share.h>
-#endif
+#include "common/file.h"
 
 namespace {
 
@@ -36,15 +34,6 @@ void PutLe16(uint8_t* p, uint16_t v) {
 }
 void PutLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// Opens for writing, not shared, replacing an existing file.
-std::FILE* OpenExclusive(const char* path) {
-#ifdef _WIN32
-  return _fsopen(path, "wb", _SH_DENYRW);
-#else
-  return std::fopen(path, "wb");
-#endif
 }
 
 bool WriteAll(std::FILE* f, const void* data, size_t n) {
@@ -105,7 +94,7 @@ bool WriteWavHeader(std::FILE* file, uint32_t dataBytes) {
 std::FILE* CreateWavFile(const char* path) { return CreateBufferedWav(path, nullptr, 0); }
 
 static std::FILE* CreateBufferedWav(const char* path, char* buffer, size_t size) {
-  std::FILE* f = OpenExclusive(path);
+  std::FILE* f = vt::OpenForWriteExclusive(path);
   if (!f) return nullptr;
   if (buffer) std::setvbuf(f, buffer, _IOFBF, size);
   if (!WriteWavHeader(f, 0)) {
