@@ -40,7 +40,7 @@ class ScriptedPipes : public BulkPipes {
     }
     Bytes& next = reads.front();
     uint32_t n = std::min<uint32_t>(size, static_cast<uint32_t>(next.size()));
-    std::memcpy(data, next.data(), n);
+    if (n) std::memcpy(data, next.data(), n);
     *transferred = n;
     if (n == next.size())
       reads.pop_front();
