@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
+#include <string>
+
+#include "common/format.h"
 
 namespace vt {
 
@@ -16,21 +17,11 @@ void SetTraceSink(TraceSink sink) { g_sink.store(sink); }
 void CoreTrace(const char* fmt, ...) {
   TraceSink sink = g_sink.load();
   if (!sink) return;
-  char small[512];
   va_list args;
   va_start(args, fmt);
-  int n = std::vsnprintf(small, sizeof small, fmt, args);
+  std::string line = FormatV(fmt, args);
   va_end(args);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof small) {
-    sink(small);
-    return;
-  }
-  std::vector<char> big(static_cast<size_t>(n) + 1);
-  va_start(args, fmt);
-  std::vsnprintf(big.data(), big.size(), fmt, args);
-  va_end(args);
-  sink(big.data());
+  sink(line.c_str());
 }
 
 }  // namespace vt

@@ -5,26 +5,19 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 #include <vector>
+
+#include "common/format.h"
 
 namespace fw {
 
 void Trace(const char* fmt, ...) {
-  char small[512];
   va_list args;
   va_start(args, fmt);
-  int n = std::vsnprintf(small, sizeof small, fmt, args);
+  std::string line = vt::FormatV(fmt, args);
   va_end(args);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof small) {
-    ::OutputDebugStringA(small);
-    return;
-  }
-  std::vector<char> big(static_cast<size_t>(n) + 1);
-  va_start(args, fmt);
-  std::vsnprintf(big.data(), big.size(), fmt, args);
-  va_end(args);
-  ::OutputDebugStringA(big.data());
+  ::OutputDebugStringA(line.c_str());
 }
 
 void Trace(const wchar_t* fmt, ...) {

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include "common/format.h"
 
 const GUID DeviceInterfaceGuid = {0x27F53F23, 0x71C2, 0x4D1B,
                                   {0x8D, 0xC4, 0xCB, 0x07, 0x8A, 0x91, 0x0E, 0x2B}};
@@ -19,12 +22,11 @@ void DefaultDiscoveryLog(const char* line) {
 DiscoveryLogFn g_discoveryLog = DefaultDiscoveryLog;
 
 void Log(const char* fmt, ...) {
-  char line[600];
   va_list args;
   va_start(args, fmt);
-  std::vsnprintf(line, sizeof line, fmt, args);
+  std::string line = vt::FormatV(fmt, args);
   va_end(args);
-  g_discoveryLog(line);
+  g_discoveryLog(line.c_str());
 }
 
 HANDLE OpenShared(const char* path) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/format.h"
 #include "common/trace.h"
 
 using vt::CoreTrace;
@@ -24,12 +25,11 @@ constexpr size_t kMaxFragmentedAnswer = 4u << 20;
 void SetLinkMessageHandler(LinkMessageFn fn) { g_linkMessage.store(fn ? fn : DefaultLinkMessage); }
 
 void ShowLinkMessage(const char* fmt, ...) {
-  char text[512];
   va_list args;
   va_start(args, fmt);
-  std::vsnprintf(text, sizeof text, fmt, args);
+  std::string text = vt::FormatV(fmt, args);
   va_end(args);
-  g_linkMessage.load()(text);
+  g_linkMessage.load()(text.c_str());
 }
 
 uint8_t CalcChecksum(const uint8_t command[kCommandBufferBytes]) {

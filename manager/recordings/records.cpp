@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/format.h"
+
 namespace {
 
 std::string Bounded(const char* field, size_t size) {
@@ -15,23 +17,6 @@ std::string Bounded(const char* field, size_t size) {
 
 uint32_t Le32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  char small[512];
-  int n = std::vsnprintf(small, sizeof small, fmt, args);
-  va_end(args);
-  if (n < 0) return std::string();
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  va_start(args, fmt);
-  std::vsnprintf(&big[0], big.size(), fmt, args);
-  va_end(args);
-  big.resize(static_cast<size_t>(n));
-  return big;
 }
 
 }  // namespace
@@ -71,27 +56,27 @@ size_t ParseRecordList(const uint8_t* data, size_t bytes, RecordEntry* table, si
 }
 
 std::string RecordNumberText(const RecordEntry& e) {
-  return Printf(" %05d", static_cast<int>(e.songNumber));
+  return vt::Format(" %05d", static_cast<int>(e.songNumber));
 }
 
 std::string RecordTitleText(const RecordEntry& e) { return e.Title(); }
 
 std::string SavedFileName(const RecordEntry& e) {
-  return Printf(e.type == kRecordMp2 ? "REC%05d.MP2" : "REC%05d.WAV", static_cast<int>(e.songNumber));
+  return vt::Format(e.type == kRecordMp2 ? "REC%05d.MP2" : "REC%05d.WAV", static_cast<int>(e.songNumber));
 }
 
 std::string RecordDevicePath(const RecordEntry& e) {
-  return Printf("\\\\mtd%d\\%s", e.partition, e.FileName().c_str());
+  return vt::Format("\\\\mtd%d\\%s", e.partition, e.FileName().c_str());
 }
 
 bool RecordInfoText(const RecordEntry& e, std::string* text) {
-  std::string year = e.year ? Printf("%04d", 1900 + e.year) : std::string("____");
+  std::string year = e.year ? vt::Format("%04d", 1900 + e.year) : std::string("____");
   std::string title = e.Title();
   std::string label = SavedFileName(e);
   int song = static_cast<int>(e.songNumber);
   if (e.type == kRecordAdp) {
     uint32_t seconds = e.length / kAdpUnitsPerSecond;
-    *text = Printf(
+    *text = vt::Format(
         "\n Song Number : %05d \n\n Title : %s \n\n Nation : %d \n\n Year : %s \n\n Quality : %d "
         "\n\n Time : %02d:%02d \n\n Slot Number : %d \n\n File Name : %s",
         song, title.c_str(), e.nation, year.c_str(), e.quality, static_cast<int>(seconds / 60),
@@ -99,7 +84,7 @@ bool RecordInfoText(const RecordEntry& e, std::string* text) {
     return true;
   }
   if (e.type == kRecordMp2) {
-    *text = Printf(
+    *text = vt::Format(
         "\n Song Number : %05d \n\n Title : %s \n\n Nation : %d \n\n Year : %s \n\n Quality : %d "
         "\n\n Slot Number : %d \n\n File Name : %s",
         song, title.c_str(), e.nation, year.c_str(), e.quality, e.partition - 1, label.c_str());

@@ -13,17 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/testpaths.h"
+
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::string path = std::string(VT_FIXTURE_ROOT) + "/deps/" + name;
-#ifdef _WIN32
-  path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-#endif
-  return path;
-}
+std::string Fixture(const std::string& name) { return testpaths::Fixture("deps/" + name); }
 
 class FreeImageLibrary : public ::testing::Environment {
  public:
