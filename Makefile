@@ -34,7 +34,9 @@ test-asan: build-asan
 	ctest --preset asan -j $(JOBS)
 
 test-win: build-win
-	WINEPREFIX=$(WINEPREFIX_DIR) cmake/with-display.sh ctest --preset win -j $(JOBS)
+	# A failed test runs once more: now and then Wine does not start a test
+	# program at all (an instant failure without output); a real failure fails twice.
+	WINEPREFIX=$(WINEPREFIX_DIR) cmake/with-display.sh ctest --preset win -j $(JOBS) --repeat until-pass:2
 
 demo: build-win
 	@tools/demo.sh
