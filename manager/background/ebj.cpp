@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/file.h"
 #include "common/trace.h"
@@ -53,9 +54,34 @@ bool WriteEbjFile(const std::string& path, const uint8_t* header, const uint8_t*
   return ok;
 }
 
+// FreeImage's XBM reader writes one byte past its 512-byte line buffer when a
+// header line is 512 bytes or longer (it refuses lines of 511 itself). Such a
+// file is no XBM it could load, so it is refused before the library sees it.
+bool XbmHeaderLinesFit(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  bool fit = true;
+  std::string line;
+  for (int c; (c = std::fgetc(f)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      if (line.size() >= 511) {
+        fit = false;
+        break;
+      }
+      continue;
+    }
+    if (line.compare(0, 6, "static") == 0) break;  // the declaration: the header ends
+    line.clear();
+  }
+  std::fclose(f);
+  return fit;
+}
+
 // Load, stretch to 720x576 (the aspect ratio is not kept), 24-bit colour.
 // At most two full bitmaps are alive at any time.
 Bitmap LoadFramePicture(const ImageItemData& item) {
+  if (item.format == FIF_XBM && !XbmHeaderLinesFit(item.path)) return nullptr;
   Bitmap source(FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(item.format), item.path, 0));
   if (!source) return nullptr;
   Bitmap scaled(FreeImage_Rescale(source.get(), kEbjWidth, kEbjHeight, FILTER_BILINEAR));

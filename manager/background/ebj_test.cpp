@@ -306,6 +306,24 @@ TEST(Conversion, FailuresLeaveNoFileAndTraceFail) {
   EXPECT_EQ(fs::directory_iterator(out.path()) == fs::directory_iterator(), false);
 }
 
+TEST(Conversion, XbmWithAnOverlongHeaderLineIsRefused) {
+  // Found by fuzzing: FreeImage's XBM reader overruns its line buffer here.
+  std::string bad = testpaths::Native(std::string(VT_SOURCE_DIR) +
+                                      "/manager/background/testdata/freeimage-xbm-long-line.bin");
+  testpaths::TempFolder out("xbm");
+  ImageItemData item{};
+  item.format = FIF_XBM;
+  std::snprintf(item.path, sizeof item.path, "%s", bad.c_str());
+  EXPECT_EQ(ConvertToEbj(out.path().c_str(), &item), 0);
+  // A plain XBM still converts.
+  std::string good = out / "small.xbm";
+  std::ofstream(good) << "#define small_width 8\n#define small_height 2\n"
+                         "static char small_bits[] = {\n0xff, 0x81 };\n";
+  ImageItemData ok = Item(good);
+  ASSERT_EQ(ok.format, FIF_XBM);
+  EXPECT_EQ(ConvertToEbj(out.path().c_str(), &ok), 1);
+}
+
 TEST(EbjHeader, LengthAndByteSum) {
   uint8_t h[kEbjHeaderBytes];
   FillEbjHeader(h, nullptr, 0);
