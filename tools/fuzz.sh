@@ -34,7 +34,9 @@ for t in "${targets[@]}"; do
   # notes): leak reports would end every run of this target at once.
   [ "$t" = ebj ] && extra=(-detect_leaks=0)
   echo "== fuzz_$t for $seconds s"
-  "$out/bin/fuzz_$t" "$corpus" "${extra[@]}" -max_total_time="$seconds" -max_len=100000 -timeout=20 \
+  # A failed allocation returns null, as it does outside the sanitizer
+  # (FreeImage asks for whatever size a damaged header claims, and copes).
+  ASAN_OPTIONS=allocator_may_return_null=1 "$out/bin/fuzz_$t" "$corpus" "${extra[@]}" -max_total_time="$seconds" -max_len=100000 -timeout=20 \
     -rss_limit_mb=4096 -artifact_prefix="$out/artifacts/$t-" -print_final_stats=1 \
     >"$out/logs/$t.log" 2>&1 || echo "fuzz_$t stopped with a finding: see $out/logs/$t.log"
   grep -E 'stat::number_of_executed_units|Done [0-9]+ runs|ERROR' "$out/logs/$t.log" | tail -3 || true
