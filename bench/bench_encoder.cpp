@@ -11,17 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "encoder/app/appfolder.h"
 #include "encoder/engine/conversion.h"
 #include "encoder/engine/redirector.h"
 
 namespace {
-
-std::wstring ExeDir() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring s = path;
-  return s.substr(0, s.find_last_of(L'\\') + 1);
-}
 
 double CpuSeconds() {
   FILETIME c, e, k, u;
@@ -98,7 +92,7 @@ int wmain(int argc, wchar_t** argv) {
   // 2. Latency from a status line to the percent.
   LatencyProbe probe;
   probe.m_pOwner = &host.poster;
-  probe.StartChild(L"\"" + ExeDir() + L"redir_child.exe\" status 60");
+  probe.StartChild(L"\"" + GetAppFolder() + L"redir_child.exe\" status 60");
   while (probe.m_dwThreadId != 0) Sleep(20);
   std::vector<double> l = probe.latenciesMs;
   if (l.empty()) {

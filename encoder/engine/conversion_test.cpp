@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "encoder/app/appfolder.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,13 +23,6 @@ namespace fs = std::filesystem;
 
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-std::wstring ExeDir() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring s = path;
-  return s.substr(0, s.find_last_of(L'\\') + 1);
-}
-
 // A program folder with the bridge as bin\mplayer.exe and bin\mencoder.exe.
 class AppFolder {
  public:
@@ -35,7 +30,7 @@ class AppFolder {
     fs::create_directories(dir / "bin");
     if (withPrograms)
       for (const wchar_t* name : {L"mplayer.exe", L"mencoder.exe"})
-        fs::copy_file(ExeDir() + L"bridge.exe", W(dir / "bin") + L"\\" + name);
+        fs::copy_file(GetAppFolder() + L"bridge.exe", W(dir / "bin") + L"\\" + name);
   }
   std::wstring Path() const { return W(dir.path()) + L"\\"; }
   testpaths::TempFolder dir;

@@ -66,34 +66,21 @@ class WindowPoster : public MessagePoster {
   HWND m_hWnd;
 };
 
-// Each subclass passes a redirector failure to its own parser as text:
-// "\r\nError message: ", then the message.
-class CRedirMediaInfo : public CRedirector, public MediaInfoParser {
+// A redirector whose output goes to a parser of parsers.h. A redirector
+// failure reaches the parser as text too: "\r\nError message: ", then the
+// message.
+template <typename Parser>
+class ParsingRedirector : public CRedirector, public Parser {
  public:
-  ~CRedirMediaInfo() override { ReleaseChildBase(); }
-  void OnChildOutput(const wchar_t* text) override { OnPiece(text); }
+  // Stops the reader thread while the parser still exists.
+  ~ParsingRedirector() override { ReleaseChildBase(); }
+  void OnChildOutput(const wchar_t* text) override { Parser::OnPiece(text); }
   void OnRedirectError(const wchar_t* text) override {
     OnChildOutput(kErrorMessagePrefix);
     OnChildOutput(text);
   }
 };
 
-class CRedirMPlayer : public CRedirector, public PreviewParser {
- public:
-  ~CRedirMPlayer() override { ReleaseChildBase(); }
-  void OnChildOutput(const wchar_t* text) override { OnPiece(text); }
-  void OnRedirectError(const wchar_t* text) override {
-    OnChildOutput(kErrorMessagePrefix);
-    OnChildOutput(text);
-  }
-};
-
-class CDemoRedirector : public CRedirector, public EncodeProgressParser {
- public:
-  ~CDemoRedirector() override { ReleaseChildBase(); }
-  void OnChildOutput(const wchar_t* text) override { OnPiece(text); }
-  void OnRedirectError(const wchar_t* text) override {
-    OnChildOutput(kErrorMessagePrefix);
-    OnChildOutput(text);
-  }
-};
+class CRedirMediaInfo : public ParsingRedirector<MediaInfoParser> {};
+class CRedirMPlayer : public ParsingRedirector<PreviewParser> {};
+class CDemoRedirector : public ParsingRedirector<EncodeProgressParser> {};

@@ -4,20 +4,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "encoder/app/appfolder.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::wstring ExeDir() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring s = path;
-  return s.substr(0, s.find_last_of(L'\\') + 1);
-}
 std::wstring Child(const wchar_t* mode) {
-  return L"\"" + ExeDir() + L"redir_child.exe\" " + mode;
+  return L"\"" + GetAppFolder() + L"redir_child.exe\" " + mode;
 }
 
 class Recorder : public CRedirector {
