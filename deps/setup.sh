@@ -34,6 +34,8 @@ PACKAGES=(
   dpkg-dev autoconf automake libtool xz-utils
   # peers the tests compare against
   imagemagick fonts-dejavu-core ffmpeg mplayer mencoder file python3
+  # Korean and Arial-compatible fonts for the programs under Wine
+  fonts-nanum fonts-liberation
 )
 
 recipe_hash() {
