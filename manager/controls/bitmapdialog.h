@@ -56,8 +56,7 @@ class CBitmapDialog : public fw::Dialog {
   bool m_ownsBitmap = false;
   bool m_hasBitmap = false;
   bool m_shaped = false;
-  bool m_hasTransparentColor = false;
-  COLORREF m_transparentColor = 0;
+  COLORREF m_transparentColor = CLR_INVALID;  // not set: nothing is cut away
   bool m_transparentStatics = true;
   HBRUSH m_hollowBrush;
   bool m_dragAnywhere = false;
@@ -89,6 +88,7 @@ class CDibPreview : public fw::SubclassedControl {
   bool WindowProc(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
+  static size_t NeededBytes(const BITMAPINFOHEADER& header);
   const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(m_header.data()); }
   void Repaint() {
     if (m_hWnd) Invalidate();
