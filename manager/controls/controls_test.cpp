@@ -340,6 +340,10 @@ TEST(MacProgressCtrl, HalfABarInTwoHundredPixelsWithItsShades) {
     EXPECT_EQ(pic.at(c.x, c.y), c.color) << "at " << c.x << "," << c.y;
   EXPECT_NE(pic.at(100, 10), Face());  // the bar ends at x = 100 with its shadow
 
+  ShowWindow(wnd, SW_SHOWNOACTIVATE);
+  UpdateWindow(wnd);
+  wintest::SaveScreenshot("controls_progress");
+
   bar.SetPos(0);
   Picture empty = Render(wnd);
   EXPECT_EQ(empty.at(0, 0), Face());
@@ -475,6 +479,9 @@ TEST(DibPreview, FitsOneToOneOrSqueezedPerDirection) {
   Picture pic = Render(wnd);
   EXPECT_EQ(pic.at(5, 5), Face());
   EXPECT_EQ(pic.at(50, 5), kGreen);
+  ShowWindow(wnd, SW_SHOWNOACTIVATE);
+  UpdateWindow(wnd);
+  wintest::SaveScreenshot("controls_preview");
 
   // A block shorter than the header says is not read; no data: the face.
   preview.SetPixelData(dib.bits.data(), 100);
