@@ -135,6 +135,14 @@ void Click(HWND button, bool doubleClick = false) {
   SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
 }
 
+// The pointer moves onto the button's centre.
+void Hover(HWND button) {
+  POINT centre = {88, 18};
+  ClientToScreen(button, &centre);
+  SetCursorPos(centre.x, centre.y);
+  SendMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(88, 18));
+}
+
 TEST(BtnST, AttachingMakesTheButtonOwnerDrawnAndKeepsItsKind) {
   ButtonHost host;
   ASSERT_TRUE(host.Create());
@@ -181,10 +189,7 @@ TEST(BtnST, ShowsTheOutPictureNormallyAndTheInPictureWhileHotPressedOrChecked) {
   EXPECT_EQ(pressed.at(10, 10), Face());
   SendMessageA(push, BM_SETSTATE, FALSE, 0);
 
-  POINT centre = {88, 18};
-  ClientToScreen(push, &centre);
-  SetCursorPos(centre.x, centre.y);
-  SendMessageA(push, WM_MOUSEMOVE, 0, MAKELPARAM(88, 18));
+  Hover(push);
   EXPECT_TRUE(host.push.IsHot());
   EXPECT_EQ(Render(push).at(88, 18), kInColor);
   SendMessageA(push, WM_MOUSELEAVE, 0, 0);
@@ -197,10 +202,7 @@ TEST(BtnST, ShowsTheOutPictureNormallyAndTheInPictureWhileHotPressedOrChecked) {
   EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(Render(check).at(88, 18), kInColor);
   host.check.SetChecked(0);
-  POINT c2 = {88, 18};
-  ClientToScreen(check, &c2);
-  SetCursorPos(c2.x, c2.y);
-  SendMessageA(check, WM_MOUSEMOVE, 0, MAKELPARAM(88, 18));
+  Hover(check);
   EXPECT_TRUE(host.check.IsHot());
   EXPECT_EQ(Render(check).at(88, 18), kOutColor);
   host.EndDialog(IDCANCEL);
