@@ -33,6 +33,7 @@ class CDlgBackgroundImage : public CDialogVTM {
   const std::string& CurDir() const { return m_strCurDir; }
   const std::string& CardDir() const { return m_strCardDir; }
   bool IsBusy() const { return m_bBusy; }
+  bool HasPreview() const { return m_preview.HasPixelData(); }
 
  protected:
   BOOL OnInitDialog() override;

@@ -15,3 +15,9 @@ if(TARGET vt_manager_pagebase AND TARGET vt_manager_controls)
   target_link_libraries(vt_background_ui PUBLIC vt_background_shell vt_manager_pagebase
                         vt_manager_controls vt_background_core fw_ansi)
 endif()
+
+if(TARGET vt_background_ui AND TARGET vt_manager_res)
+  vt_add_test(dlgbackgroundimage_test SOURCES background/dlgbackgroundimage_test.cpp
+              $<TARGET_OBJECTS:vt_manager_res> LIBS vt_background_ui wintest FIXTURES pictures
+              PROPERTIES RESOURCE_LOCK vt_desktop_folder)
+endif()
