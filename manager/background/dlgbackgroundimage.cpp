@@ -1,4 +1,5 @@
 #include "manager/background/dlgbackgroundimage.h"
+<<<<<<< HEAD
 
 #include <windows.h>
 #include <commctrl.h>
@@ -414,3 +415,5 @@ bool CDlgBackgroundImage::EraseBackground(HDC dc) {
   }
   return false;  // the dialog's own erasing does the rest
 }
+=======
+>>>>>>> main

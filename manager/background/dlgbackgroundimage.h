@@ -26,7 +26,6 @@ class CDlgBackgroundImage : public CDialogVTM {
   explicit CDlgBackgroundImage(HWND parent = nullptr);
   ~CDlgBackgroundImage() override;
 
-  UINT PageTemplate() const override;
   // Checks every item when none is checked, else unchecks every item.
   void OnSelectAll() override;
 
@@ -36,6 +35,7 @@ class CDlgBackgroundImage : public CDialogVTM {
   bool HasPreview() const { return m_preview.HasPixelData(); }
 
  protected:
+  UINT PageTemplate() const override;
   BOOL OnInitDialog() override;
   void OnOK() override {}      // Enter never ends the page
   void OnCancel() override {}  // nor does Escape

@@ -213,7 +213,7 @@ class Page : public ::testing::Test {
     host = CreateWindowExA(0, "STATIC", kHostTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
                            nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(host, nullptr);
-    SetShowMessageOwner(host);
+    SetMessageOwner(host);
     ASSERT_TRUE(page.CreatePage(host));
     wnd = page.GetSafeHwnd();
     tree = GetDlgItem(wnd, IDC_FOLDER_TREE);
@@ -222,7 +222,7 @@ class Page : public ::testing::Test {
     Pump(200);
   }
   void TearDown() override {
-    SetShowMessageOwner(nullptr);
+    SetMessageOwner(nullptr);
     if (wnd) DestroyWindow(wnd);
     DestroyWindow(host);
   }
