@@ -90,6 +90,10 @@ class FakeView : public RecordJobView {
     std::lock_guard<std::mutex> g(lock);
     return checks;
   }
+  std::string Status() {
+    std::lock_guard<std::mutex> g(lock);
+    return status.empty() ? "" : status.back();
+  }
   std::vector<std::string> Messages() {
     std::lock_guard<std::mutex> g(lock);
     return messages;
@@ -252,22 +256,24 @@ TEST_F(RecordJobsTest, PlayGoesOnWithNextAndEndsWithStop) {
     std::lock_guard<std::mutex> g(view.lock);
     view.checks = {true, false, true, false};
   }
+  auto playing = [&](const std::string& title) {
+    return wintest::WaitUntil([&] { return view.clock && view.Status() == "Playing  [ " + title + " ]"; },
+                              20000);
+  };
   ASSERT_TRUE(jobs.StartJob(JOB_PLAY));
-  ASSERT_TRUE(wintest::WaitUntil([] { return g_nWorkState == WS_PLAYING; }, 20000));
-  EXPECT_TRUE(view.clock);
+  ASSERT_TRUE(playing("First Song"));
+  EXPECT_EQ(g_nWorkState, WS_PLAYING);
   EXPECT_TRUE(view.playLook);
   EXPECT_EQ(view.look, LOOK_PLAY);
   EXPECT_FALSE(view.infoTimer);
   EXPECT_EQ(jobs.Duration(), static_cast<int>((store.adp.size() - 1024) / 16000));
   std::string temp = PlayTempFile(1);
   EXPECT_TRUE(fs::exists(temp)) << temp;
-  EXPECT_EQ(view.status.back(), "Playing  [ First Song ]");
 
   jobs.NextRecording();  // on to the third row
   EXPECT_FALSE(fs::exists(temp));
-  ASSERT_TRUE(wintest::WaitUntil([&] { return fs::exists(PlayTempFile(3)); }, 20000));
-  ASSERT_TRUE(wintest::WaitUntil([] { return g_nWorkState == WS_PLAYING; }, 20000));
-  EXPECT_EQ(view.status.back(), "Playing  [ Third Song ]");
+  ASSERT_TRUE(playing("Third Song"));
+  EXPECT_TRUE(fs::exists(PlayTempFile(3)));
 
   jobs.StopPlaying();
   EXPECT_FALSE(fs::exists(PlayTempFile(3)));
