@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes Zephra Encoder's pictures (the look of the launcher: navy to purple,
 # DejaVu type), magenta RGB(255,0,255) where a bitmap is transparent:
-#   title.bmp, about_title.bmp     640 x 24  title strips (129, 152)
+#   title.bmp                      800 x 24  main window title strip (129), wide
+#                                            enough for the window at any dialog font
+#   about_title.bmp                640 x 24  about box title strip (152)
 #   close/minimize/about/language  24 x 24   title-strip buttons, normal and
 #                                            *_hover (130/131, 140/139, 145/144, 169/168)
 #   logo.bmp, logo_hover.bmp       80 x 24   maker's logo (137/143)
@@ -23,7 +25,7 @@ save_bmp() { # IMAGE-ARGS... OUTPUT: flattened to a 24-bit BMP
 }
 
 # Title strips: a soft navy gradient, a purple rule at the bottom.
-save_bmp -size 640x24 "$strip" -fill '#5a1e72' -draw 'rectangle 0,22 639,23' title.bmp
+save_bmp -size 800x24 "$strip" -fill '#5a1e72' -draw 'rectangle 0,22 799,23' title.bmp
 save_bmp -size 640x24 "$strip" -fill '#5a1e72' -draw 'rectangle 0,22 639,23' \
   -fill white -font "$bold" -pointsize 12 -annotate +34+16 'Zephra Encoder' \
   -fill '#d9dde8' -draw 'polygon 14,6 14,17 23,11.5' about_title.bmp

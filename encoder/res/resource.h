@@ -46,7 +46,7 @@
 #define IDI_SEEK_BACKWARD 171
 
 // Bitmaps (magenta RGB(255,0,255) is transparent).
-#define IDB_TITLE 129            // 640 x 24, main window title strip
+#define IDB_TITLE 129            // 800 x 24, main window title strip
 #define IDB_CLOSE 130            // 24 x 24
 #define IDB_CLOSE_HOVER 131      // 24 x 24
 #define IDB_LOGO 137             // 80 x 24
