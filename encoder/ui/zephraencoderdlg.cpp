@@ -41,13 +41,15 @@ std::wstring HomePage() {
 void CConversionRedirector::OnRedirectError(const wchar_t* text) {
   CDemoRedirector::OnRedirectError(text);
   if (std::wstring(text) == L"Read stdout pipe error\r\n" && m_pOwner) {
+    // An encoder whose output cannot be read any more is of no use.
+    if (HANDLE child = m_hChildProcess.load()) ::TerminateProcess(child, 0);
     m_bSucceeded = false;
     m_pOwner->Post(WM_ENCODE_FINISHED);
   }
 }
 
 CZephraEncoderDlg::CZephraEncoderDlg(HWND parent)
-    : fw::Dialog(kMainDialog, parent), m_step1(*this), m_step3(*this) {}
+    : fw::Dialog(kMainDialog, parent), m_strAppFolder(GetAppFolder()), m_step1(*this), m_step3(*this) {}
 
 CZephraEncoderDlg::~CZephraEncoderDlg() {
   RemoveFilter();
@@ -275,7 +277,7 @@ void CZephraEncoderDlg::PaintIcon() {
 }
 
 std::wstring CZephraEncoderDlg::ProgramFolder() const {
-  std::wstring folder = GetAppFolder();
+  std::wstring folder = m_strAppFolder;
   if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
   return folder;
 }
@@ -472,7 +474,7 @@ void CZephraEncoderDlg::ConvertNext() {
       std::wstring path = buf;
       AppendLog(fw::Format(fw::LoadStr(kStrConverting).c_str(), FileNameOf(path).c_str()));
       SetBusy(true);
-      int r = StartConversion(path, m_redirInfo, m_redirEncoder, *this, GetAppFolder());
+      int r = StartConversion(path, m_redirInfo, m_redirEncoder, *this, m_strAppFolder);
       if (r == kConversionStarted) {
         SetBusy(false);
         return;
@@ -592,7 +594,7 @@ void CZephraEncoderDlg::StartPreview(const std::wstring& path) {
   std::wstring folder = ProgramFolder();
 
   // Identification, bounded as a conversion's identification is.
-  if (IsQuotablePath(path) && IsQuotablePath(folder)) IdentifyVideo(GetAppFolder(), path, m_redirInfo);
+  if (IsQuotablePath(path) && IsQuotablePath(folder)) IdentifyVideo(m_strAppFolder, path, m_redirInfo);
   m_nLength = m_redirInfo.m_nLength < 0 ? 0 : m_redirInfo.m_nLength.load();
   HWND slider = GetItem(kSlider);
   ::SendMessageW(slider, TBM_SETRANGEMIN, FALSE, 0);

@@ -34,6 +34,9 @@ class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::
   bool m_bFirstRun = false;
   std::wstring m_strTitle;      // "Zephra Encoder 1.0.0.1"
   std::wstring m_strBuildText;  // read by the about box
+  // Where bin\mplayer.exe and bin\mencoder.exe are looked for: the
+  // program's folder, with its trailing backslash.
+  std::wstring m_strAppFolder;
 
   // The file list.
   void AddDroppedFiles(HDROP drop);
