@@ -19,8 +19,10 @@ shot() { # WINDOW NAME: a screenshot of the window (or "screen")
 }
 
 wine "$bin/Manager.exe" >/dev/null 2>&1 &
-splash=$(drive -t 30000 find "class=SplashScreenExClass" | head -1)
-shot screen splash
+drive -t 30000 find "class=SplashScreenExClass" >/dev/null
+# The splash lives 2.7 s: the X server's own screenshot is quicker than the driver's.
+"$top/cmake/screenshot.sh" demo-manager-splash "$shots" >/dev/null
+echo "screenshot: $shots/demo-manager-splash.png"
 main=$(drive -t 30000 find "class=#32770,title=VT-MANAGER  >  BACKGROUND IMAGE" | head -1)
 drive -t 15000 gone "visible=0,class=SplashScreenExClass" || true
 echo "title: $(drive text "$main")"
@@ -45,4 +47,3 @@ drive gone "$about" && echo "about box closed by a click"
 
 drive mouse "$main" 1001   # EXIT
 drive gone "$main" && echo "EXIT: the Manager has ended"
-unset splash
