@@ -28,8 +28,6 @@ bool CSplashScreenEx::RegisterWindowClass() {
   HBRUSH background = ::GetSysColorBrush(COLOR_WINDOW);
   if (fw::Window::RegisterClass(CLASS_NAME, base | (shadow ? CS_DROPSHADOW : 0), arrow, background))
     return true;
-  // A class left by a splash that is still on the screen serves this one too.
-  if (::GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return true;
   if (!shadow) return false;
   // Older systems reject the drop shadow.
   fw::Window::RegisterClass(CLASS_NAME, base, arrow, background);
