@@ -196,6 +196,14 @@ TEST(BtnST, ShowsTheOutPictureNormallyAndTheInPictureWhileHotPressedOrChecked) {
   EXPECT_FALSE(host.push.IsHot());
   EXPECT_EQ(Render(push).at(88, 18), kOutColor);
 
+  // With a caption the picture sits at the horizontal margin (3 pixels).
+  ASSERT_EQ(host.labelled.LoadImagePair(IDB_TEST_IN, kMagenta, IDB_TEST_OUT, kMagenta),
+            CBtnST::BTNST_OK);
+  Picture labelled = Render(host.labelled.GetSafeHwnd());
+  const int mid = labelled.height / 2;
+  EXPECT_EQ(labelled.at(2, mid), Face());
+  EXPECT_EQ(labelled.at(3, mid), kOutColor);
+
   // Check-box mode: only the check state (or a press) shows the in picture.
   EXPECT_EQ(Render(check).at(88, 18), kOutColor);
   SendMessageA(check, BM_SETCHECK, BST_CHECKED, 0);
