@@ -533,7 +533,7 @@ TEST_F(Splash, StyleBitsShapeAndHide) {
   HWND wnd = FindSplash();
   ASSERT_NE(wnd, nullptr);
   EXPECT_EQ(static_cast<UINT>(GetClassLongA(wnd, GCL_STYLE)),
-            static_cast<UINT>(CS_DBLCLKS | CS_SAVEBITS | 0x00020000 /* CS_DROPSHADOW */));
+            static_cast<UINT>(CS_DBLCLKS | CS_SAVEBITS | CS_DROPSHADOW));
   EXPECT_EQ(GetWindowLongA(wnd, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
             WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
   EXPECT_EQ(GetWindow(wnd, GW_OWNER), m_parent);
