@@ -1,5 +1,4 @@
 #include "manager/background/dlgbackgroundimage.h"
-<<<<<<< HEAD
 
 #include <windows.h>
 #include <commctrl.h>
@@ -415,5 +414,3 @@ bool CDlgBackgroundImage::EraseBackground(HDC dc) {
   }
   return false;  // the dialog's own erasing does the rest
 }
-=======
->>>>>>> main
