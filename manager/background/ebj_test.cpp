@@ -99,8 +99,7 @@ void ExpectEbj(const std::string& path) {
   ASSERT_EQ(f.size(), kEbjHeaderBytes + length) << "nothing after the payload";
   uint32_t sum = 0;
   for (size_t i = kEbjHeaderBytes; i < f.size(); ++i) sum += f[i];
-  EXPECT_EQ(Le32(&f[12]), sum);
-  EXPECT_LE(sum, 255ull * length);
+  EXPECT_EQ(Le32(&f[12]), sum) << "the byte sum of the payload";
 
   JpegInfo jpeg = ParseJpeg(f.data() + kEbjHeaderBytes, length);
   EXPECT_TRUE(jpeg.baseline);
