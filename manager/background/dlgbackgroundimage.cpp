@@ -83,6 +83,9 @@ BOOL CDlgBackgroundImage::OnInitDialog() {
   column.pszText = const_cast<char*>("");
   ListView_InsertColumn(list, 0, &column);
 
+  // The pictures carry the label; the template's text would be squeezed
+  // beside them, cut by the button's edge.
+  m_btnSave.SetText("");
   m_btnSave.LoadImagePair(IDB_SAVE_PC_IN, kMagenta, IDB_SAVE_PC_OUT, kMagenta);
   m_btnSave.FitToImage();
   m_btnSave.SetFlatBorder(false);
