@@ -424,6 +424,13 @@ TEST_F(Page, EnlargingKeepsBottomRowAndColumnWidths) {
                      IDC_SAVE_PC, IDC_SAVE_PROGRESS, IDC_PREVIEW};
   RECT before[7], after[7];
   for (int i = 0; i < 7; ++i) before[i] = rectOf(ids[i]);
+  RECT client{};
+  GetClientRect(wnd, &client);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(wnd, ids[i]))) << ids[i];
+    EXPECT_LE(before[i].bottom, client.bottom) << ids[i] << " lies inside the page";
+    EXPECT_GT(before[i].bottom, before[i].top) << ids[i];
+  }
   RECT save = before[4];
   EXPECT_EQ(save.right - save.left, 419) << "the save button takes its bitmap's size";
   EXPECT_EQ(save.bottom - save.top, 37);
