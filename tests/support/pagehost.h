@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -57,9 +58,25 @@ inline std::string TakeMessage(DWORD timeoutMs = 20000) {
 inline bool PickFolder(const char* title, const std::string& folder) {
   HWND picker = nullptr;
   if (!PumpUntil([&] { return (picker = FindDialog(title)) != nullptr; }, 20000)) return false;
-  SendMessageA(picker, WM_USER + 102 /* BFFM_SETSELECTIONA */, TRUE,
-               reinterpret_cast<LPARAM>(folder.c_str()));
-  Pump(200);
+  // The dialog may still make its own first selection after it shows: ask
+  // again until the tree shows the folder selected.
+  std::string name = folder.substr(folder.find_last_of('\\') + 1);
+  HWND tree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
+  auto selected = [&] {
+    char text[MAX_PATH] = "";
+    TVITEMA item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = TreeView_GetSelection(tree);
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    return item.hItem && TreeView_GetItem(tree, &item) && name == text;
+  };
+  for (int i = 0; i < 10 && !selected(); ++i) {
+    SendMessageA(picker, WM_USER + 102 /* BFFM_SETSELECTIONA */, TRUE,
+                 reinterpret_cast<LPARAM>(folder.c_str()));
+    PumpUntil(selected, 500);
+  }
+  if (!selected()) return false;
   PostMessageA(picker, WM_COMMAND, IDOK, 0);
   return PumpUntil([&] { return !IsWindow(picker); }, 5000);
 }
