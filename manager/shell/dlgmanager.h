@@ -14,10 +14,6 @@
 class CDlgManager : public CResizableDialog {
  public:
   enum { PAGE_NONE = 0, PAGE_BACKGROUND = 1, PAGE_RECORD = 2 };
-  // Pages sit below the buttons and leave a margin at the bottom.
-  static constexpr int PAGE_TOP = 50;
-  static constexpr int PAGE_BOTTOM_MARGIN = 10;
-
   explicit CDlgManager(HWND parent = nullptr);
   ~CDlgManager() override;
 

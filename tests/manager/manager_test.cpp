@@ -102,6 +102,11 @@ class ManagerTest : public ::testing::Test {
   void Screenshot(const std::string& window, const std::string& name) {
     EXPECT_EQ(Drive("screenshot " + window + " " + Quote(ScreenshotPath(name))).code, 0u) << name;
   }
+  // Without a window manager Wine draws no frames: the client area only.
+  void ScreenshotClient(const std::string& window, const std::string& name) {
+    EXPECT_EQ(Drive("screenshot-client " + window + " " + Quote(ScreenshotPath(name))).code, 0u)
+        << name;
+  }
 
   Process manager;
   std::string pid;
@@ -146,7 +151,7 @@ TEST_F(ManagerTest, PageSelectorsSwitchPagesAndTitles) {
   }
 
   WaitForSplashGone();
-  Screenshot(main, "manager-background");
+  ScreenshotClient(main, "manager-background");
 
   // Clicking the checked selector again keeps the page.
   ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_BACKGROUND_IMAGE)).code, 0u);
@@ -161,7 +166,7 @@ TEST_F(ManagerTest, PageSelectorsSwitchPagesAndTitles) {
   std::string recordPage = Page();
   EXPECT_FALSE(recordPage.empty());
   EXPECT_NE(recordPage, firstPage);
-  Screenshot(main, "manager-record");
+  ScreenshotClient(main, "manager-record");
 
   ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_BACKGROUND_IMAGE)).code, 0u);
   EXPECT_EQ(Drive("wait-text " + main + " " + Quote(kTitleBackground)).code, 0u) << Text();
@@ -223,7 +228,7 @@ TEST_F(ManagerTest, ResizingMovesExitAndPageButNotBelowStartSize) {
   EXPECT_GT(bigger.w, start.w);
   EXPECT_GT(bigger.h, start.h);
   checkLayout("larger");
-  Screenshot(main, "manager-larger");
+  ScreenshotClient(main, "manager-larger");
 
   // Inwards past the start size: it stops there.
   corner = std::to_string(bigger.w - 3) + "," + std::to_string(bigger.h - 3);
