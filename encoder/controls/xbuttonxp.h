@@ -10,10 +10,11 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "encoder/controls/oddbutton.h"
 #include "encoder/controls/xthemehelper.h"
 #include "fw/handles.h"
-#include "fw/text.h"
 
 class CXButtonXP : public COddButton {
  public:
@@ -57,14 +58,13 @@ class CXButtonXP : public COddButton {
   virtual void DrawItem(const DRAWITEMSTRUCT& dis);
 
  protected:
-  void OnAttached() override;
   bool WindowProc(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
   void SaveParentBackground();
   void DrawIcon(HDC dc, const RECT& item, bool hasText, bool pressed, bool disabled,
                 bool themed, RECT* textArea) const;
-  void DrawText(HDC dc, const fw::tstring& text, const RECT& area, bool hasIcon, bool pressed,
+  void DrawText(HDC dc, const std::wstring& text, const RECT& area, bool hasIcon, bool pressed,
                 bool disabled, bool themed) const;
   void CloseTheme();
   void RedrawNow();
