@@ -141,14 +141,17 @@ TEST(EncodeProgress, PercentForms) {
 
 TEST(EncodeProgress, FailureTexts) {
   std::wstring broken = Transcript("mencoder-broken.txt");
-  // The recorded failure, cut anywhere: "Sorry," or "Cannot open demuxer."
-  // stands after the first character of some piece unless the cut falls
-  // exactly before both.
+  // The recorded failure, cut in two at every position: "Sorry," and
+  // "Cannot open demuxer." stand on different lines, so one of them always
+  // stands after the first character of a piece.
   RecordingPoster owner;
-  EncodeProgressParser p;
-  p.m_pOwner = &owner;
-  Feed(p, broken);
-  EXPECT_FALSE(p.m_bSucceeded);
+  for (size_t cut = 0; cut <= broken.size(); ++cut) {
+    EncodeProgressParser p;
+    p.m_pOwner = &owner;
+    p.OnPiece(broken.substr(0, cut).c_str());
+    p.OnPiece(broken.substr(cut).c_str());
+    ASSERT_FALSE(p.m_bSucceeded) << cut;
+  }
 
   struct Case {
     const wchar_t* piece;
@@ -204,6 +207,14 @@ TEST(Preview, VideoOutputFailuresAndNoOwner) {
   q.m_pOwner = &owner;
   q.OnPiece(L"Could not find matching colorspace - retrying");
   EXPECT_FALSE(q.m_bVideoOutputUsable);
+
+  // A failed run's text must not condemn the next video output.
+  p.Reset();
+  EXPECT_TRUE(p.m_bVideoOutputUsable);
+  EXPECT_TRUE(p.CollectedText().empty());
+  p.OnPiece(L"VO: [gl] 640x360\n");
+  EXPECT_TRUE(p.m_bVideoOutputUsable);
+  EXPECT_TRUE(p.m_bVideoOutputOpened);
 
   PreviewParser none;
   none.OnPiece(L"VO: [x] Could not find matching colorspace V: 5.0 <EXIT>");
