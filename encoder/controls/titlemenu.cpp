@@ -27,24 +27,21 @@ CTitleMenu::CTitleMenu()
   }
 }
 
-CTitleMenu::~CTitleMenu() {
-  if (m_hMenu) ::DestroyMenu(m_hMenu);
-}
+CTitleMenu::~CTitleMenu() = default;
 
 bool CTitleMenu::CreatePopupMenu() {
   Attach(::CreatePopupMenu());
-  return m_hMenu != nullptr;
+  return static_cast<bool>(m_menu);
 }
 
 void CTitleMenu::Attach(HMENU menu) {
-  if (m_hMenu && m_hMenu != menu) ::DestroyMenu(m_hMenu);
-  m_hMenu = menu;
+  if (menu != m_menu.get()) m_menu.reset(menu);
 }
 
 void CTitleMenu::AddMenuTitle(const fw::tstring& title) {
   m_strTitle = title;
   // The item data finds this object again in the owner's measure and draw messages.
-  ::InsertMenu(m_hMenu, 0, MF_BYPOSITION | MF_OWNERDRAW | MF_DISABLED, 0,
+  ::InsertMenu(m_menu.get(), 0, MF_BYPOSITION | MF_OWNERDRAW | MF_DISABLED, 0,
                reinterpret_cast<LPCTSTR>(this));
 }
 
