@@ -86,10 +86,10 @@ CXButtonXP& CXButtonXP::SetIcon(HICON icon) {
   return *this;
 }
 
-CXButtonXP& CXButtonXP::SetIcon(UINT id) {
+CXButtonXP& CXButtonXP::SetIcon(UINT id, int cx, int cy) {
   // Not shared: the button destroys its icon.
   return SetIcon(static_cast<HICON>(
-      ::LoadImage(fw::ResourceModule(), MAKEINTRESOURCE(id), IMAGE_ICON, 0, 0, 0)));
+      ::LoadImage(fw::ResourceModule(), MAKEINTRESOURCE(id), IMAGE_ICON, cx, cy, 0)));
 }
 
 CXButtonXP& CXButtonXP::SetIconAlignment(int alignment) {

@@ -26,8 +26,9 @@ class CXButtonXP : public COddButton {
   // Takes the icon over (nullptr: none), builds its grey copy, puts it left
   // of the text and redraws at once.
   CXButtonXP& SetIcon(HICON icon);
-  // Loads icon `id` from the resource module in its own size, then as above.
-  CXButtonXP& SetIcon(UINT id);
+  // Loads icon `id` from the resource module in the size asked for (0, 0:
+  // the resource's own size), then as above.
+  CXButtonXP& SetIcon(UINT id, int cx = 0, int cy = 0);
   CXButtonXP& SetIconAlignment(int alignment);
   HICON GetIcon() const { return m_icon.get(); }
   HICON GetGreyIcon() const { return m_greyIcon.get(); }
