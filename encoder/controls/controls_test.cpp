@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -289,9 +290,14 @@ class HostDialog : public CBDialog {
   CXButtonXP themed[5], classic[5];
   CMyBitmapButton bitmapButton;
   CMyStatic busy, plain;
+  CTitleMenu menu;
   std::map<UINT, int> clicks;
 
  protected:
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
+    return menu.HandleOwnerMessage(msg, wp, lp, result) ||
+           CBDialog::OnMessage(msg, wp, lp, result);
+  }
   BOOL OnInitDialog() override {
     for (int i = 0; i < 5; ++i) {
       AttachItem(kThemed + i, themed[i]);
@@ -593,6 +599,25 @@ TEST_F(Controls, Screenshot) {
   ::RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Pump(wnd, 300);
   EXPECT_FALSE(wintest::SaveScreenshot("encoder_controls").empty());
+
+  // The title menu as its owner shows it; pictured while open, then closed with Esc.
+  ASSERT_TRUE(dlg.menu.CreatePopupMenu());
+  ::AppendMenu(dlg.menu.GetSafeHmenu(), MF_STRING | MF_CHECKED, 1033 | 32768, TEXT("English"));
+  ::AppendMenu(dlg.menu.GetSafeHmenu(), MF_STRING, 1042 | 32768, TEXT("Korean"));
+  dlg.menu.AddMenuTitle(TEXT("Language select"));
+  bool saved = false;
+  std::thread picture([&] {
+    ::Sleep(700);
+    saved = !wintest::SaveScreenshot("encoder_controls_menu").empty();
+    ::PostMessage(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  RECT rc;
+  ::GetWindowRect(item(kEdit), &rc);
+  UINT chosen = ::TrackPopupMenu(dlg.menu.GetSafeHmenu(), TPM_RETURNCMD | TPM_LEFTALIGN,
+                                 rc.left, rc.bottom + 4, 0, wnd, nullptr);
+  picture.join();
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(chosen, 0u);
 }
 
 }  // namespace
