@@ -111,7 +111,8 @@ BOOL CZephraEncoderDlg::OnInitDialog() {
   SetButtonIcon(kSeekForward, kIconSeekForward);
   SetButtonIcon(kSeekBack, kIconSeekBack);
 
-  ::SetParent(GetItem(kPreviewArea), GetItem(kPreviewFrame));
+  m_hPreviewArea = GetItem(kPreviewArea);
+  ::SetParent(m_hPreviewArea, GetItem(kPreviewFrame));
 
   InstallFilter();
   return TRUE;
@@ -555,7 +556,7 @@ void CZephraEncoderDlg::AppendLogString(UINT id) { AppendLog(fw::LoadStr(id)); }
 // ---- the preview ----
 
 HWND CZephraEncoderDlg::FindPlayer() const {
-  return ::FindWindowExW(GetItem(kPreviewArea), nullptr, kPlayerWindow, kPlayerWindow);
+  return ::FindWindowExW(m_hPreviewArea, nullptr, kPlayerWindow, kPlayerWindow);
 }
 
 void CZephraEncoderDlg::TogglePreview() {
@@ -601,7 +602,7 @@ void CZephraEncoderDlg::StartPreview(const std::wstring& path) {
   ::SendMessageW(slider, TBM_SETRANGEMAX, FALSE, m_nLength);
   if (!IsQuotablePath(path) || !IsQuotablePath(folder)) return;
 
-  HWND area = GetItem(kPreviewArea);
+  HWND area = m_hPreviewArea;
   for (const wchar_t* output : kVideoOutputs) {
     std::wstring command = fw::Format(
         L"\"%s\\bin\\mplayer.exe\" -font \"%s\\Fonts\\gulim.ttc\" -vo %s -vf scale -subcp cp949 "
@@ -629,7 +630,7 @@ void CZephraEncoderDlg::ShowPreviewWindow() {
   if (!FindPlayerWindow()) return;
   PreviewPlace place =
       FitPreview(frame.right, frame.bottom, m_redirInfo.m_nWidth, m_redirInfo.m_nHeight);
-  HWND area = GetItem(kPreviewArea);
+  HWND area = m_hPreviewArea;
   ::MoveWindow(area, place.x, place.y, place.width, place.height, TRUE);
   ::ShowWindow(area, SW_SHOW);
 }
@@ -657,7 +658,7 @@ void CZephraEncoderDlg::StopPreview() {
     ::PostMessageW(m_hPlayerWnd, WM_CHAR, L'q', 0);
     ::Sleep(1);
   }
-  ::MoveWindow(GetItem(kPreviewArea), 0, 0, 0, 0, TRUE);
+  ::MoveWindow(m_hPreviewArea, 0, 0, 0, 0, TRUE);
   m_step1.SetPreviewText(fw::LoadStr(kStrPreview));
   m_step1.m_bPreviewing = false;
 }

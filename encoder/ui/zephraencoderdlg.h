@@ -78,6 +78,7 @@ class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::
   int m_nPosition = 0;
   std::wstring m_strOutputFolder;
   HWND m_hPlayerWnd = nullptr;
+  HWND m_hPreviewArea = nullptr;  // a child of the preview frame, not of the window
   RECT m_rcPage{};  // left, top, right = width, bottom = height
 
   CRedirMediaInfo m_redirInfo;

@@ -106,11 +106,11 @@ class BoxAnswerer {
 class ProgramFolder {
  public:
   ProgramFolder(const wchar_t* mplayer, const wchar_t* mencoder) : dir("prog") {
-    fs::create_directories(dir / "bin" / "identify");
-    std::wstring self = GetAppFolder();
-    fs::copy_file(self + mplayer, W(dir / "bin") + L"\\mplayer.exe");
-    fs::copy_file(self + mencoder, W(dir / "bin") + L"\\mencoder.exe");
-    fs::copy_file(self + L"bridge.exe", W(dir / "bin" / "identify") + L"\\mplayer.exe");
+    fs::create_directories(dir / "bin\\identify");
+    std::wstring self = GetAppFolder(), bin = W(dir / "bin");
+    fs::copy_file(self + mplayer, bin + L"\\mplayer.exe");
+    fs::copy_file(self + mencoder, bin + L"\\mencoder.exe");
+    fs::copy_file(self + L"bridge.exe", bin + L"\\identify\\mplayer.exe");
   }
   std::wstring Path() const { return W(dir.path()) + L"\\"; }
   testpaths::TempFolder dir;
@@ -151,7 +151,7 @@ TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
   EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(kPrev)));
   EXPECT_EQ(IsDlgButtonChecked(dlg.m_step1.GetSafeHwnd(), kNormal), BST_CHECKED);
   EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetItem(kPause)));
-  EXPECT_EQ(GetParent(dlg.GetItem(kPreviewArea)), dlg.GetItem(kPreviewFrame));
+  EXPECT_EQ(GetParent(dlg.m_hPreviewArea), dlg.GetItem(kPreviewFrame));
   DWORD ex = ListView_GetExtendedListViewStyle(List());
   EXPECT_TRUE(ex & LVS_EX_CHECKBOXES);
   EXPECT_TRUE(ex & LVS_EX_FULLROWSELECT);
@@ -344,7 +344,7 @@ class Preview : public MainWindow {
     for (const std::string& l : PlayerLog()) n += l.rfind("start ", 0) == 0;
     return n;
   }
-  HWND Area() { return dlg.GetItem(kPreviewArea); }
+  HWND Area() { return dlg.m_hPreviewArea; }
   HWND Player() {
     return FindWindowExW(Area(), nullptr, L"MPlayer - The Movie Player", L"MPlayer - The Movie Player");
   }

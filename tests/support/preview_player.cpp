@@ -275,8 +275,10 @@ int Play(const std::wstring& vo, HWND parent, const std::wstring& file) {
   char vo_line[160];
   std::snprintf(vo_line, sizeof vo_line, "VO: [%s] %dx%d => %dx%d Packed BGR24\n", name.c_str(),
                 p.video.width, p.video.height, p.video.width, p.video.height);
+  // MPlayer reports the output open before its window exists; the window
+  // comes without notifying its parent, whose thread may be busy waiting.
+  Out(vo_line);
   if (mode == L"nowindow") {
-    Out(vo_line);
     Sleep(30000);
     return 1;
   }
@@ -288,13 +290,9 @@ int Play(const std::wstring& vo, HWND parent, const std::wstring& file) {
   RegisterClassW(&wc);
   RECT rc{};
   GetClientRect(parent, &rc);
-  p.wnd = CreateWindowExW(0, kPlayerWindow, kPlayerWindow, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom,
+  p.wnd = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kPlayerWindow, kPlayerWindow, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom,
                           parent, nullptr, wc.hInstance, nullptr);
-  if (!p.wnd) {
-    Out("Error opening/initializing the selected video_out (-vo) device.\n");
-    return 1;
-  }
-  Out(vo_line);
+  if (!p.wnd) return 1;
   p.lastTick = GetTickCount();
   SetTimer(nullptr, 0, 1000 / kFramesPerSecond, nullptr);
   MSG msg;
