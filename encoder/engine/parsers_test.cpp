@@ -141,14 +141,17 @@ TEST(EncodeProgress, PercentForms) {
 
 TEST(EncodeProgress, FailureTexts) {
   std::wstring broken = Transcript("mencoder-broken.txt");
-  // The recorded failure, cut anywhere: "Sorry," or "Cannot open demuxer."
-  // stands after the first character of some piece unless the cut falls
-  // exactly before both.
+  // The recorded failure, cut in two at every position: "Sorry," and
+  // "Cannot open demuxer." stand on different lines, so one of them always
+  // stands after the first character of a piece.
   RecordingPoster owner;
-  EncodeProgressParser p;
-  p.m_pOwner = &owner;
-  Feed(p, broken);
-  EXPECT_FALSE(p.m_bSucceeded);
+  for (size_t cut = 0; cut <= broken.size(); ++cut) {
+    EncodeProgressParser p;
+    p.m_pOwner = &owner;
+    p.OnPiece(broken.substr(0, cut).c_str());
+    p.OnPiece(broken.substr(cut).c_str());
+    ASSERT_FALSE(p.m_bSucceeded) << cut;
+  }
 
   struct Case {
     const wchar_t* piece;

@@ -123,7 +123,9 @@ TEST_F(Link, SetPathFragments) {
   ASSERT_EQ(pipes.writes.size(), 1u);
   EXPECT_EQ(GetLe16(&pipes.writes[0][1]), 0x8013);
   EXPECT_EQ(std::string(pipes.writes[0].begin() + 4, pipes.writes[0].begin() + 23), p19);
-  EXPECT_EQ(pipes.writes[0][3], CalcChecksum(usb.CommandBuffer()));
+  // 0x30 + 0x13 + 0x80 + the path's bytes (3 x '\\' 276, "mtd1" 374, "REC" 218,
+  // "00001" 241, '.' 46, "ADP" 213: 1368) = 1563 = 6 x 256 + 0x1B.
+  EXPECT_EQ(pipes.writes[0][3], 0x1B);
 
   pipes.writes.clear();
   std::string p70(70, 'x');
@@ -203,7 +205,9 @@ TEST_F(Link, ReadBlockExchangesPerPiece) {
     uint16_t sum;
     uint32_t p1, p2;
   };
-  uint16_t sum0 = DataSum16(data.data(), 65536), sum1 = DataSum16(data.data() + 65536, 65536);
+  // i * 7 runs through every byte value once in each 256 bytes: 256 x 32640
+  // per piece = 8355840 = 127 x 65536 + 0x8000.
+  const uint16_t sum0 = 0x8000, sum1 = 0x8000;
   const Want want[] = {{P_READ, 0, 0, 65536}, {P_CHECK, sum0, 0, 65536},
                        {P_READ, 0, 65536, 65536}, {P_CHECK, sum1, 65536, 65536}};
   for (int i = 0; i < 4; ++i) {
@@ -297,7 +301,7 @@ TEST_F(Link, WriteBlockUsesTheDevicePacketSize) {
   EXPECT_EQ(pipes.writes[0][1], P_WRITE);
   EXPECT_EQ(pipes.writes[1].size(), 193u);
   EXPECT_EQ(pipes.writes[2][1], P_CHECK);
-  EXPECT_EQ(GetLe16(&pipes.writes[2][2]), DataSum16(src.data(), 192));
+  EXPECT_EQ(GetLe16(&pipes.writes[2][2]), 192 * 3);
   EXPECT_EQ(GetLe32(&pipes.writes[2][8]), 0x100u) << "P_CHECK keeps the P_WRITE parameters";
   EXPECT_EQ(GetLe32(&pipes.writes[2][12]), 192u);
 }

@@ -166,6 +166,7 @@ TEST(Adpcm, MissingArgumentsAndUncreatableFile) {
   testpaths::TempFile wav("x.wav");
   EXPECT_FALSE(ConvertAdpToWav(nullptr, 2048, wav.path().c_str()));
   EXPECT_FALSE(ConvertAdpToWav(data.data(), 2048, nullptr));
+  EXPECT_FALSE(std::ifstream(wav.path()).good()) << "no file for missing data";
   std::string missing = testpaths::TempPath("no-such-folder") + testpaths::kSep + "x.wav";
   EXPECT_FALSE(ConvertAdpToWav(data.data(), 2048, missing.c_str()));
   EXPECT_TRUE(ReadAll(missing).empty());
@@ -320,6 +321,11 @@ TEST(Mp2, DamagedStreamsDecodeWithoutHarm) {
   testpaths::TempFile wav("bad.wav");
   EXPECT_EQ(ConvertMp2ToWav(bad.data(), static_cast<uint32_t>(bad.size()), wav.path().c_str()),
             kMp2WavOk);
+  // A whole WAV file: its header counts exactly the stereo samples written.
+  Bytes out = ReadAll(wav.path());
+  ASSERT_GE(out.size(), kWavHeaderBytes);
+  ExpectStandardHeader(out, static_cast<uint32_t>(out.size() - kWavHeaderBytes));
+  EXPECT_EQ((out.size() - kWavHeaderBytes) % 4, 0u);
 }
 
 TEST(Mp2, UncreatableFileAndEmptyData) {

@@ -92,9 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The formats left out of the build still hold their place in the list.
+static_assert(FIF_JPEG == 2, "FreeImage's format numbers keep their places");
+
 TEST(FreeImageFormats, IdentifiersKeepTheirValues) {
-  // The formats left out of the build still hold their place in the list.
-  EXPECT_EQ(FIF_JPEG, 2);
   EXPECT_STREQ(FreeImage_GetFormatFromFIF(FIF_EXR), "EXR");
   EXPECT_STREQ(FreeImage_GetFormatFromFIF(FIF_RAW), "RAW");
   EXPECT_STREQ(FreeImage_GetFormatFromFIF(FIF_WEBP), "WEBP");

@@ -1,0 +1,12 @@
+# The recordings page's window side (included by manager/CMakeLists.txt on
+# Windows): the jobs on worker threads, then the page itself.
+set(_rec ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(vt_recordings_jobs STATIC ${_rec}/recordjobs.cpp)
+target_link_libraries(vt_recordings_jobs PUBLIC vt_recordings_core vt_device_win fw_ansi winmm shell32 ole32)
+
+vt_add_test(recordjobs_test SOURCES ${_rec}/recordjobs_test.cpp LIBS vt_recordings_jobs vt_micsim_core wintest
+            FIXTURES audio DEPENDS micsim)
+
+add_library(vt_recordings_ui STATIC recordings/dlgrecord.cpp)
+target_link_libraries(vt_recordings_ui PUBLIC vt_manager_pagebase vt_recordings_jobs fw_ansi)
