@@ -21,14 +21,13 @@
 
 #include "encoder/app/appfolder.h"
 #include "encoder/ui/previewfit.h"
-#include "encoder/ui/uiids.h"
+#include "encoder/res/resource.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/wintest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace uiid;
 
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -134,9 +133,9 @@ class MainWindow : public ::testing::Test {
     std::ofstream(videos / name) << kind << "\n";
     return W(videos / name);
   }
-  HWND List() const { return dlg.GetItem(kFileList); }
+  HWND List() const { return dlg.GetItem(IDC_FILE_LIST); }
   bool Checked(int i) const { return ListView_GetCheckState(List(), i) != 0; }
-  std::wstring Log() const { return dlg.m_step3.GetItemText(kLog); }
+  std::wstring Log() const { return dlg.m_step3.GetItemText(IDC_LOG); }
   void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
 
   ProgramFolder programs{L"encoder_child.exe", L"encoder_child.exe"};
@@ -148,10 +147,10 @@ class MainWindow : public ::testing::Test {
 TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
   EXPECT_TRUE(IsWindowVisible(dlg.m_step1.GetSafeHwnd()));
   EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetSafeHwnd()));
-  EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(kPrev)));
-  EXPECT_EQ(IsDlgButtonChecked(dlg.m_step1.GetSafeHwnd(), kNormal), BST_CHECKED);
-  EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetItem(kPause)));
-  EXPECT_EQ(GetParent(dlg.m_hPreviewArea), dlg.GetItem(kPreviewFrame));
+  EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(IDC_PREV)));
+  EXPECT_EQ(IsDlgButtonChecked(dlg.m_step1.GetSafeHwnd(), IDC_QUALITY_NORMAL), BST_CHECKED);
+  EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetItem(IDC_PAUSE)));
+  EXPECT_EQ(GetParent(dlg.m_hPreviewArea), dlg.GetItem(IDC_PREVIEW_FRAME));
   DWORD ex = ListView_GetExtendedListViewStyle(List());
   EXPECT_TRUE(ex & LVS_EX_CHECKBOXES);
   EXPECT_TRUE(ex & LVS_EX_FULLROWSELECT);
@@ -161,12 +160,12 @@ TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
   dlg.m_nLength = 3725;
   dlg.m_redirPlayer.m_nPosition = 61;
   dlg.UpdateTimeDisplay();
-  EXPECT_EQ(dlg.GetItemText(kTime), L"00:01:01/01:02:05");
-  EXPECT_EQ(SendMessageW(dlg.GetItem(kSlider), TBM_GETPOS, 0, 0), 61);
+  EXPECT_EQ(dlg.GetItemText(IDC_TIME), L"00:01:01/01:02:05");
+  EXPECT_EQ(SendMessageW(dlg.GetItem(IDC_POSITION), TBM_GETPOS, 0, 0), 61);
   dlg.m_bConverting = true;
   dlg.m_redirEncoder.m_nPercent = 42;
   dlg.UpdateTimeDisplay();
-  EXPECT_EQ(dlg.GetItemText(kTime), L" 42%");
+  EXPECT_EQ(dlg.GetItemText(IDC_TIME), L" 42%");
   EXPECT_EQ(SendMessageW(dlg.m_step3.Progress(), PBM_GETPOS, 0, 0), 42);
   dlg.m_bConverting = false;
 }
@@ -204,9 +203,9 @@ TEST_F(MainWindow, DroppedVideosAreAddedCheckedAndTheLastSelected) {
 
   // Delete in the list removes the selected entry.
   NMLVKEYDOWN key{};
-  key.hdr = {List(), static_cast<UINT_PTR>(kFileList), LVN_KEYDOWN};
+  key.hdr = {List(), static_cast<UINT_PTR>(IDC_FILE_LIST), LVN_KEYDOWN};
   key.wVKey = VK_DELETE;
-  SendMessageW(dlg.GetSafeHwnd(), WM_NOTIFY, kFileList, reinterpret_cast<LPARAM>(&key));
+  SendMessageW(dlg.GetSafeHwnd(), WM_NOTIFY, IDC_FILE_LIST, reinterpret_cast<LPARAM>(&key));
   EXPECT_EQ(ListView_GetItemCount(List()), 2);
 }
 
@@ -216,10 +215,10 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
   dlg.AddFile(Source("skipped.avi", "ok"));
   ListView_SetCheckState(List(), 2, FALSE);
   dlg.AddFile(Source("third.avi", "broken"));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   EXPECT_TRUE(IsWindowVisible(dlg.m_step3.GetSafeHwnd()));
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Stop");
-  EXPECT_EQ(dlg.GetItemText(kPageFrame), L"Step2");
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Stop");
+  EXPECT_EQ(dlg.GetItemText(IDC_PAGE_FRAME), L"Step2");
   EXPECT_FALSE(IsWindowEnabled(List()));
   ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
   EXPECT_EQ(Log(), L"\nfirst.avi file converting...OK.\n"
@@ -231,7 +230,7 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
   EXPECT_FALSE(Checked(2));
   EXPECT_FALSE(Checked(3));
   EXPECT_EQ(dlg.m_nConverted, 2);
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Exit");
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
   EXPECT_TRUE(IsWindowEnabled(List()));
   Pump(500);
   EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n2 file(s) converted.\n"});
@@ -239,11 +238,11 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
   EXPECT_EQ(dlg.m_strOutputFolder, W(videos.path()));
 
   // Prev, then Convert again: only the entry still checked is tried.
-  Click(dlg.GetItem(kPrev));
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Convert");
-  EXPECT_EQ(dlg.GetItemText(kPageFrame), L"Step1");
-  EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(kPrev)));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_PREV));
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Convert");
+  EXPECT_EQ(dlg.GetItemText(IDC_PAGE_FRAME), L"Step1");
+  EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(IDC_PREV)));
+  Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(Pump(60000, [&] { return dlg.m_bFinished; }));
   EXPECT_NE(Log().find(L"\nsecond.avi file converting...Unsupported file.\n\n0 file(s) converted.\n"),
             std::wstring::npos);
@@ -251,7 +250,7 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
 
 TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
   dlg.AddFile(Source("long.avi", "forever"));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
   HANDLE child = nullptr;
   DuplicateHandle(GetCurrentProcess(), dlg.m_redirEncoder.m_hChildProcess.load(), GetCurrentProcess(), &child,
@@ -259,49 +258,49 @@ TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
   ASSERT_NE(child, nullptr);
 
   boxes.Answer(L"Still do?", IDNO);
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   Pump(1500);
   EXPECT_TRUE(dlg.m_bConverting);
   EXPECT_EQ(WaitForSingleObject(child, 0), WAIT_TIMEOUT) << "No: the conversion goes on";
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Stop");
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Stop");
 
   boxes.Answer(L"Still do?", IDYES);
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   EXPECT_EQ(WaitForSingleObject(child, 5000), WAIT_OBJECT_0);
   CloseHandle(child);
   Pump(2500);
   EXPECT_FALSE(dlg.m_bConverting);
   EXPECT_TRUE(dlg.m_bFinished);
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Exit");
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
   std::wstring log = Log();
   EXPECT_EQ(log, L"\nlong.avi file converting...\nConversion has been canceled.\n");
   EXPECT_TRUE(Checked(0));
   EXPECT_TRUE(fs::exists(videos / "VT_long.avi.avi")) << "the partial output is kept";
 
   // Prev while converting: the same question, then the file page.
-  Click(dlg.GetItem(kPrev));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_PREV));
+  Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
-  Click(dlg.GetItem(kPrev));
+  Click(dlg.GetItem(IDC_PREV));
   Pump(1500);
   EXPECT_FALSE(dlg.m_bConverting);
   EXPECT_TRUE(IsWindowVisible(dlg.m_step1.GetSafeHwnd()));
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Convert");
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Convert");
   EXPECT_NE(Log().rfind(L"long.avi file converting...\nConversion has been canceled.\n"), std::wstring::npos);
   EXPECT_EQ(boxes.Seen().size(), 3u);
 }
 
 TEST_F(MainWindow, ReadErrorEndsTheEntryAsFailedAndEmptyQueueReportsZero) {
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(Pump(10000, [&] { return dlg.m_bFinished; }));
   EXPECT_EQ(Log(), L"\n0 file(s) converted.\n");
   Pump(500);
   EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n0 file(s) converted.\n"});
-  Click(dlg.GetItem(kPrev));
+  Click(dlg.GetItem(IDC_PREV));
 
   dlg.AddFile(Source("pipe.avi", "forever"));
   dlg.AddFile(Source("next.avi", "ok"));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
   // Reading MEncoder's output fails: the reader reports it and ends.
   HANDLE child = nullptr;
@@ -355,17 +354,17 @@ class Preview : public MainWindow {
 
 TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
   SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"colorspace");
-  Click(dlg.m_step1.GetItem(kPreview));
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   EXPECT_TRUE(dlg.m_step1.m_bPreviewing);
-  EXPECT_EQ(dlg.m_step1.GetItemText(kPreview), L"Stop Preview");
+  EXPECT_EQ(dlg.m_step1.GetItemText(IDC_PREVIEW), L"Stop Preview");
   EXPECT_EQ(PlayerLog(), (std::vector<std::string>{"start direct3d", "start gl"}));
   EXPECT_EQ(dlg.m_redirInfo.m_nWidth, 1280);
   EXPECT_EQ(dlg.m_nLength, 5);
   ASSERT_TRUE(Pump(15000, [&] { return IsWindowVisible(Area()) != FALSE; }));
   RECT frame, area;
-  GetClientRect(dlg.GetItem(kPreviewFrame), &frame);
+  GetClientRect(dlg.GetItem(IDC_PREVIEW_FRAME), &frame);
   GetWindowRect(Area(), &area);
-  MapWindowPoints(nullptr, dlg.GetItem(kPreviewFrame), reinterpret_cast<POINT*>(&area), 2);
+  MapWindowPoints(nullptr, dlg.GetItem(IDC_PREVIEW_FRAME), reinterpret_cast<POINT*>(&area), 2);
   PreviewPlace want = FitPreview(frame.right, frame.bottom, 1280, 720);
   EXPECT_EQ(area.left, want.x);
   EXPECT_EQ(area.top, want.y);
@@ -375,8 +374,8 @@ TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
 
   // Seek buttons and the wheel: one notch away from the user seeks back,
   // towards the user or two notches forward.
-  Click(dlg.GetItem(kSeekForward));
-  Click(dlg.GetItem(kSeekBack));
+  Click(dlg.GetItem(IDC_SEEK_FORWARD));
+  Click(dlg.GetItem(IDC_SEEK_BACKWARD));
   for (short delta : {120, -120, 240})
     PostMessageW(List(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
   Pump(1500);
@@ -388,7 +387,7 @@ TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
   // The video's own end puts the button back.
   ASSERT_TRUE(Pump(30000, [&] { return !dlg.m_step1.m_bPreviewing; }));
   EXPECT_TRUE(Logged("end"));
-  EXPECT_EQ(dlg.m_step1.GetItemText(kPreview), L"Preview");
+  EXPECT_EQ(dlg.m_step1.GetItemText(IDC_PREVIEW), L"Preview");
   GetWindowRect(Area(), &area);
   EXPECT_EQ(area.right - area.left, 0);
 }
@@ -396,7 +395,7 @@ TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
 TEST_F(Preview, AllOutputsFailingStayIdleAndConvertStopsAPlayingPreview) {
   for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2"})
     SetEnvironmentVariableW(name, L"error");
-  Click(dlg.m_step1.GetItem(kPreview));
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   Pump(1000);
   EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
   EXPECT_EQ(Starts(), 3);
@@ -405,10 +404,10 @@ TEST_F(Preview, AllOutputsFailingStayIdleAndConvertStopsAPlayingPreview) {
 
   for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2"})
     SetEnvironmentVariableW(name, nullptr);
-  Click(dlg.m_step1.GetItem(kPreview));
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   ASSERT_TRUE(dlg.m_step1.m_bPreviewing);
   ASSERT_TRUE(Pump(15000, [&] { return Player() != nullptr; }));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   EXPECT_TRUE(Logged("quit"));
   EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
   ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
@@ -416,7 +415,7 @@ TEST_F(Preview, AllOutputsFailingStayIdleAndConvertStopsAPlayingPreview) {
 
 TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
   SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"silent");
-  Click(dlg.m_step1.GetItem(kPreview));
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
   Pump(500);
   EXPECT_EQ(Starts(), 1) << "an output that neither fails nor opens is kept";
@@ -425,7 +424,7 @@ TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
 
   // Opened, but its window never comes: string 105.
   SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"nowindow");
-  Click(dlg.m_step1.GetItem(kPreview));
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   ASSERT_TRUE(Pump(30000, [&] { return boxes.Seen().size() == 2; }));
   EXPECT_EQ(boxes.Seen()[1], L"After reinstalling the program, please try again!");
 }
