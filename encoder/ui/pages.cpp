@@ -8,8 +8,38 @@
 #include "encoder/ui/zephraencoderdlg.h"
 
 
+namespace {
+
+BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
+  *reinterpret_cast<LANGID*>(found) = language;
+  return FALSE;
+}
+
+// The character set of the language the windows are shown in (that of the
+// resource module's pages): Arial and Verdana hold no Hangul, and asking
+// for the language's character set lets the system take a font that does.
+BYTE ResourceCharset() {
+  LANGID language = 0;
+  ::EnumResourceLanguagesW(fw::ResourceModule(), MAKEINTRESOURCEW(5) /* RT_DIALOG */,
+                           MAKEINTRESOURCEW(IDD_STEP1), FirstLanguage, reinterpret_cast<LONG_PTR>(&language));
+  if (PRIMARYLANGID(language) == LANG_NEUTRAL) return DEFAULT_CHARSET;
+  wchar_t codePage[8] = {};
+  if (!::GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT), LOCALE_IDEFAULTANSICODEPAGE, codePage, 8))
+    return DEFAULT_CHARSET;
+  CHARSETINFO info{};
+  if (!::TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(_wtoi(codePage))), &info,
+                              TCI_SRCCODEPAGE))
+    return DEFAULT_CHARSET;
+  return static_cast<BYTE>(info.ciCharset);
+}
+
+}  // namespace
+
 HFONT PageTexts::MakeFont(const wchar_t* face, int height) {
-  return ::CreateFontW(height, 0, 0, 0, 900, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+  BYTE charset = ResourceCharset();
+  // A language other than the Western ones: the face is the system's choice.
+  if (charset != DEFAULT_CHARSET && charset != ANSI_CHARSET) face = L"";
+  return ::CreateFontW(height, 0, 0, 0, 900, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
 }
 

@@ -104,6 +104,9 @@ BOOL CZephraEncoderDlg::OnInitDialog() {
   SetButtonIcon(IDC_SEEK_FORWARD, IDI_SEEK_FORWARD);
   SetButtonIcon(IDC_SEEK_BACKWARD, IDI_SEEK_BACKWARD);
 
+  // The title strip lies under the title label and the strip's buttons.
+  ::SetWindowPos(GetItem(IDC_TITLE_STRIP), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
   m_hPreviewArea = GetItem(IDC_PREVIEW_AREA);
   ::SetParent(m_hPreviewArea, GetItem(IDC_PREVIEW_FRAME));
 
@@ -185,7 +188,11 @@ bool CZephraEncoderDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
         return true;
       }
       ::SetBkMode(dc, TRANSPARENT);
-      if (id == IDC_TITLE) ::SetTextColor(dc, RGB(255, 255, 255));
+      if (id == IDC_TITLE) {  // over the title strip's picture
+        ::SetTextColor(dc, RGB(255, 255, 255));
+        result = reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
+        return true;
+      }
       result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
       return true;
     }

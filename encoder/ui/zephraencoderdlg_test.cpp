@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "encoder/app/appfolder.h"
+#include "fw/resources.h"
 #include "encoder/ui/previewfit.h"
 #include "encoder/res/resource.h"
+#include "tests/support/aviinfo.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/wintest.h"
 
@@ -317,6 +319,62 @@ TEST_F(MainWindow, ReadErrorEndsTheEntryAsFailedAndEmptyQueueReportsZero) {
       << std::string(log.begin(), log.end());
 }
 
+TEST_F(MainWindow, ShutdownAfterCompleteAsksToAbortInsteadOfTheSummary) {
+  dlg.AddFile(Source("one.avi", "ok"));
+  dlg.AddFile(Source("two.avi", "ok"));
+  CheckDlgButton(dlg.m_step3.GetSafeHwnd(), IDC_SHUTDOWN, BST_CHECKED);
+  boxes.Answer(L"Abort shutdown ?", IDYES);
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+  Pump(1000);
+  EXPECT_EQ(dlg.m_nConverted, 2);
+  EXPECT_NE(Log().find(L"\n2 file(s) converted.\n"), std::wstring::npos);
+  EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"Abort shutdown ?"}) << "no summary box";
+}
+
+// One real conversion from a click: the real MPlayer and MEncoder through
+// the bridge, a dropped video, percentages rising in the label and the bar.
+class RealConversion : public MainWindow {
+ protected:
+  ProgramFolder real{L"bridge.exe", L"bridge.exe"};
+};
+
+TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
+  dlg.m_strAppFolder = real.Path();
+  fs::copy_file(testpaths::Fixture("video/clip.mp4"), videos / "clip.avi");
+  fs::copy_file(testpaths::Fixture("video/clip.smi"), videos / "clip.smi");
+  SendMessageW(dlg.GetSafeHwnd(), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(MakeDrop({W(videos / "clip.avi")})), 0);
+  ASSERT_EQ(ListView_GetItemCount(List()), 1);
+  ASSERT_TRUE(Checked(0));
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(dlg.m_bConverting) << std::string(Log().begin(), Log().end());
+  std::vector<std::wstring> labels;
+  bool shot = false;
+  ASSERT_TRUE(Pump(240000, [&] {
+    std::wstring label = dlg.GetItemText(IDC_TIME);
+    if (dlg.m_bConverting && (labels.empty() || labels.back() != label)) labels.push_back(label);
+    if (!shot && dlg.m_redirEncoder.m_nPercent >= 30) {
+      wintest::SaveScreenshot("encoder-progress-page");
+      shot = true;
+    }
+    return dlg.m_bFinished;
+  }));
+  EXPECT_EQ(Log(), L"\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
+  ASSERT_GE(labels.size(), 3u);
+  for (size_t i = 1; i < labels.size(); ++i) EXPECT_GE(_wtoi(labels[i].c_str()), _wtoi(labels[i - 1].c_str()));
+  EXPECT_EQ(labels.front().size(), 4u) << "\"%3d%%\"";
+  EXPECT_FALSE(Checked(0));
+  Pump(500);
+  EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n1 file(s) converted.\n"});
+  std::vector<avi::AviStream> streams = avi::ReadAviStreams(videos / "VT_clip.avi.avi");
+  ASSERT_GE(streams.size(), 2u);
+  EXPECT_EQ(streams[0].handler, "XVID");
+  EXPECT_EQ(streams[0].widthOrFormat, 720u);
+  EXPECT_EQ(streams[1].widthOrFormat, 0x55u) << "MP3";
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
+}
+
 // The preview: bin\mplayer.exe is the stand-in player, the real MPlayer
 // identifies through the bridge.
 class Preview : public MainWindow {
@@ -371,6 +429,8 @@ TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
   EXPECT_EQ(area.right - area.left, want.width);
   EXPECT_EQ(area.bottom - area.top, want.height);
   ASSERT_NE(Player(), nullptr);
+  Pump(3000);  // frames on screen
+  wintest::SaveScreenshot("encoder-file-page");
 
   // Seek buttons and the wheel: one notch away from the user seeks back,
   // towards the user or two notches forward.
@@ -427,6 +487,36 @@ TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
   Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   ASSERT_TRUE(Pump(30000, [&] { return boxes.Seen().size() == 2; }));
   EXPECT_EQ(boxes.Seen()[1], L"After reinstalling the program, please try again!");
+}
+
+// The same windows in Korean, from the Korean language library.
+TEST_F(Preview, KoreanScreenshots) {
+  HMODULE korean = LoadLibraryExW((GetAppFolder() + L"LANG_KOR.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(korean, nullptr);
+  fw::SetResourceModule(korean);
+  {
+    CZephraEncoderDlg kor;
+    kor.m_strAppFolder = players.Path();
+    ASSERT_TRUE(kor.Create());
+    ShowWindow(dlg.GetSafeHwnd(), SW_HIDE);
+    ShowWindow(kor.GetSafeHwnd(), SW_SHOW);
+    kor.AddFile(W(videos / "clip.mp4"));
+    kor.AddFile(Source("talk.avi", "forever"));
+    ListView_SetItemState(kor.GetItem(IDC_FILE_LIST), 0, LVIS_SELECTED, LVIS_SELECTED);
+    kor.TogglePreview();
+    ASSERT_TRUE(Pump(15000, [&] { return IsWindowVisible(kor.m_hPreviewArea) != FALSE; }));
+    Pump(3000);
+    wintest::SaveScreenshot("encoder-file-page-korean");
+    ListView_SetCheckState(kor.GetItem(IDC_FILE_LIST), 0, FALSE);
+    kor.m_strAppFolder = programs.Path();
+    SendMessageW(kor.GetItem(IDC_CONVERT), BM_CLICK, 0, 0);
+    ASSERT_TRUE(Pump(30000, [&] { return kor.m_redirEncoder.m_nPercent >= 20; }));
+    Pump(1200);
+    wintest::SaveScreenshot("encoder-progress-page-korean");
+    kor.StopConversion();
+  }
+  fw::SetResourceModule(nullptr);
+  FreeLibrary(korean);
 }
 
 }  // namespace
