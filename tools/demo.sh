@@ -123,3 +123,4 @@ say "Manager: splash, both pages, the about box"
 
 say "Zephra Encoder: the program in English and in Korean"
 "$top/tools/demo-encoder.sh" "$top"
+"$top/tools/demo-background.sh"
