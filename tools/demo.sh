@@ -12,7 +12,9 @@
 #  4. VT_Installer with a demo Files folder: clicks "Install USB Driver" and
 #     saves a screenshot;
 #  5. Zephra Encoder (tools/demo-encoder.sh): the program in English and in
-#     Korean, with screenshots.
+#     Korean, with screenshots;
+#  6. Manager's recordings page (tools/demo-record.sh): LIST, SAVE and PLAY
+#     against micsim in the real Manager.exe, with screenshots.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin="$top/build/win/bin"
@@ -120,3 +122,4 @@ echo "screenshot: $shot"
 say "Zephra Encoder: the program in English and in Korean"
 "$top/tools/demo-encoder.sh" "$top"
 "$top/tools/demo-background.sh"
+"$top/tools/demo-record.sh"

@@ -165,6 +165,8 @@ TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
   Open();
   List();
   page->OnSelectAll();
+  ListView_SetItemState(ListView(), 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ASSERT_TRUE(PumpUntil([&] { return Info().find("Second Song") != std::string::npos; }, 3000));
   Click(1017);
   HWND picker = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (picker = FindDialog(kPickerTitle)) != nullptr; }, 20000));
@@ -172,6 +174,18 @@ TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
   Click(1018);  // LIST during SAVE: nothing
   Click(1017);  // nor a second SAVE
   ASSERT_TRUE(PickFolder(out.path()));
+  // A picture of the save under way: the worker waits while this thread
+  // serves its progress.
+  bool shot = PumpUntil(
+      [&] {
+        LRESULT pos = SendMessageA(Item(1021), PBM_GETPOS, 0, 0);
+        if (pos <= 0 || pos >= 100) return false;
+        RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        wintest::SaveScreenshot("record-page-saving");
+        return true;
+      },
+      10000);
+  EXPECT_TRUE(shot);
   EXPECT_EQ(TakeMessage(), "complete.\n\n1 checked row(s) hold no ADP or MP2 recording: not saved, left checked.");
   EXPECT_TRUE(PumpUntil([&] { return g_nWorkState == WS_IDLE && !page->Jobs().JobsRunning(); }, 5000));
   EXPECT_EQ(Rows(), 5);
