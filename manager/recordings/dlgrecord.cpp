@@ -84,6 +84,7 @@ BOOL CDlgRecord::OnInitDialog() {
   SetPair(m_btnNext, kNextPairs[LOOK_IDLE]);
   SetPair(m_btnSave, kSavePairs[LOOK_IDLE]);
   for (CBtnST* b : {&m_btnList, &m_btnPlay, &m_btnNext, &m_btnSave}) {
+    b->SetText("");  // the pictures carry the labels
     b->FitToImage();
     b->SetFlatBorder(false, true);
     b->SetFlatFocusRect(false, true);

@@ -81,7 +81,7 @@ class RecordPage : public ::testing::Test {
         << "3\tThirty Seconds\t82\t3\t2011\t3\tREC00003.ADP\n"
         << "4\tFourth Song\t1\t2\t0\t2\trec00004.mp2\n"
         << "5\tNot A Song\t0\t0\t0\t1\tNOTES.TXT\n";
-    host = pagehost::CreateHostWindow("VT-MANAGER  >  RECORD", 880, 560);
+    host = pagehost::CreateHostWindow("VT-MANAGER  >  RECORD", 1000, 640);
     SetMessageOwner(host);
   }
   void TearDown() override {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -316,7 +317,12 @@ class ManagerRecordTest : public ManagerTest {
     RegSetValueExA(key, "KELVORA_USB_DRIVER_VER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version), sizeof version);
     RegCloseKey(key);
   }
-  std::string Rows() const { return Drive("rows " + main + " " + std::to_string(IDC_REC_LIST)).out; }
+  // The driver's console output has CR LF line ends.
+  static std::string NoCR(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
+  }
+  std::string Rows() const { return NoCR(Drive("rows " + main + " " + std::to_string(IDC_REC_LIST)).out); }
   // A dialog of the Manager other than the main window (message box, picker).
   std::string OtherDialog(const std::string& title) const {
     Driven d = Drive("-t 20000 find " + Quote("class=#32770,pid=" + pid + ",title=" + title));
@@ -345,7 +351,7 @@ TEST_F(ManagerRecordTest, ListSaveAndPlayAsAUserWould) {
   const std::string mp2 =
       "\n Song Number : 00002 \n\n Title : Second Song \n\n Nation : 1 \n\n Year : ____ \n\n"
       " Quality : 2 \n\n Slot Number : 1 \n\n File Name : REC00002.MP2";
-  EXPECT_TRUE(WaitFor([&] { return Text(std::to_string(IDC_REC_INFO)) == mp2; }, 3000))
+  EXPECT_TRUE(WaitFor([&] { return NoCR(Text(std::to_string(IDC_REC_INFO))) == mp2; }, 3000))
       << Text(std::to_string(IDC_REC_INFO));
 
   // Select All from the list's menu command, then SAVE into a folder.
