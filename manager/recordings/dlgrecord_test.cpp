@@ -194,6 +194,7 @@ TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
   EXPECT_EQ(Status(), "  ");
   EXPECT_EQ(SendMessageA(Item(1021), PBM_GETPOS, 0, 0), 0);
 
+  page.reset();  // its link's pipes closed: vtmtool has micsim to itself
   testpaths::TempFolder ref("vtmtool-out");
   wintest::RunResult r;
   ASSERT_TRUE(wintest::RunCapture(wintest::ExeDir() + "vtmtool.exe", "save \"" + ref.path() + "\" 1 2 3 4", &r));

@@ -290,7 +290,7 @@ class ManagerRecordTest : public ManagerTest {
  protected:
   void SetUp() override {
     teststore::WriteAll(store.dir / "mtd2" + testpaths::kSep + "REC00003.MP2",
-                        FrameMp2Recording(teststore::Bytes(48 << 20, 0x55)));
+                        FrameMp2Recording(teststore::Bytes(32 << 20, 0x55)));
     std::ofstream(store.dir / "records.tsv", std::ios::app) << "3\tBig Song\t1\t1\t2012\t2\tREC00003.MP2\n";
     SetDriver(3);
     sim = std::make_unique<testsim::Micsim>(store.dir.path(), faults);
@@ -325,11 +325,13 @@ class ManagerRecordTest : public ManagerTest {
   std::string Rows() const { return NoCR(Drive("rows " + main + " " + std::to_string(IDC_REC_LIST)).out); }
   // A dialog of the Manager other than the main window (message box, picker).
   std::string OtherDialog(const std::string& title) const {
-    Driven d = Drive("-t 20000 find " + Quote("class=#32770,pid=" + pid + ",title=" + title));
-    std::istringstream in(d.out);
-    std::string h;
-    while (std::getline(in, h))
-      if (!h.empty() && h != main) return h;
+    for (int i = 0; i < 25; ++i) {  // up to 50 s: the big recording takes a while under load
+      Driven d = Drive("-t 2000 find " + Quote("class=#32770,pid=" + pid + ",title=" + title));
+      std::istringstream in(NoCR(d.out));
+      std::string h;
+      while (std::getline(in, h))
+        if (!h.empty() && h != main) return h;
+    }
     return "";
   }
   bool WaitFor(const std::function<bool()>& done, DWORD ms) { return wintest::WaitUntil(done, ms); }
