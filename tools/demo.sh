@@ -13,7 +13,9 @@
 #     saves a screenshot;
 #  5. Manager (tools/demo-manager.sh): both pages and the about box;
 #  6. Zephra Encoder (tools/demo-encoder.sh): the program in English and in
-#     Korean, with screenshots.
+#     Korean, with screenshots;
+#  7. Manager's recordings page (tools/demo-record.sh): LIST, SAVE and PLAY
+#     against micsim in the real Manager.exe, with screenshots.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin="$top/build/win/bin"
@@ -124,3 +126,4 @@ say "Manager: splash, both pages, the about box"
 say "Zephra Encoder: the program in English and in Korean"
 "$top/tools/demo-encoder.sh" "$top"
 "$top/tools/demo-background.sh"
+"$top/tools/demo-record.sh"
