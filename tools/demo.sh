@@ -46,9 +46,10 @@ if [ ! -f "$WINEPREFIX/.vt-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.vt-ready"
 fi
-if [ ! -f "$WINEPREFIX/.vt-fonts" ]; then  # Korean and the common Windows faces
+fonts_mark="$WINEPREFIX/.vt-fonts-$(md5sum "$top/cmake/wine-fonts.sh" | cut -c1-12)"
+if [ ! -f "$fonts_mark" ]; then  # Korean and the common Windows faces
   "$top/cmake/wine-fonts.sh"
-  touch "$WINEPREFIX/.vt-fonts"
+  touch "$fonts_mark"
 fi
 
 win() { # a Unix path as Wine sees it
