@@ -14,9 +14,9 @@ export WINEPREFIX="${WINEPREFIX:-$top/build/win/demo-prefix}" WINEARCH=win64 WIN
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
 
 xvfb_pid=""
-manager_pid=""
+main=""
 cleanup() {
-  if [ -n "$manager_pid" ]; then wine "$bin/windriver.exe" close "pid=$manager_pid,title=VT-MANAGER  >  BACKGROUND IMAGE" >/dev/null 2>&1 || true; fi
+  if [ -n "$main" ]; then wine "$bin/windriver.exe" click "$main" 1001 >/dev/null 2>&1 || true; fi
   if [ -n "$xvfb_pid" ]; then
     wineserver -k >/dev/null 2>&1 || true
     kill "$xvfb_pid" 2>/dev/null || true
@@ -54,7 +54,6 @@ wine "$bin/Manager.exe" >/dev/null 2>&1 &
 sleep 1
 title="VT-MANAGER  >  BACKGROUND IMAGE"
 main=$(drive -t 30000 find "$title" | head -1)
-manager_pid=$(drive info "$main" | sed -n 's/.*pid[= ]\([0-9]*\).*/\1/p' | head -1)
 sleep 3  # the splash fades out
 # Step 1: the folder in the tree (typing its name selects it), then open it
 # and type "pictures".
@@ -92,4 +91,4 @@ drive keys "$box" ENTER
 echo "card/BACKGROUND:"
 ls -l "$out/card/BACKGROUND" | tail -n +2
 drive click "$main" 1001
-manager_pid=""
+main=""

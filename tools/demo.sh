@@ -119,3 +119,4 @@ echo "screenshot: $shot"
 
 say "Zephra Encoder: the program in English and in Korean"
 "$top/tools/demo-encoder.sh" "$top"
+"$top/tools/demo-background.sh"

@@ -1,5 +1,4 @@
 #include "manager/background/dlgbackgroundimage.h"
-<<<<<<< HEAD
 
 #include <windows.h>
 #include <commctrl.h>
@@ -84,6 +83,9 @@ BOOL CDlgBackgroundImage::OnInitDialog() {
   column.pszText = const_cast<char*>("");
   ListView_InsertColumn(list, 0, &column);
 
+  // The pictures carry the label; the template's text would be squeezed
+  // beside them, cut by the button's edge.
+  m_btnSave.SetText("");
   m_btnSave.LoadImagePair(IDB_SAVE_PC_IN, kMagenta, IDB_SAVE_PC_OUT, kMagenta);
   m_btnSave.FitToImage();
   m_btnSave.SetFlatBorder(false);
@@ -415,5 +417,3 @@ bool CDlgBackgroundImage::EraseBackground(HDC dc) {
   }
   return false;  // the dialog's own erasing does the rest
 }
-=======
->>>>>>> main

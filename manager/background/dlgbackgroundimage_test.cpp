@@ -345,8 +345,8 @@ void ExpectEbj(const std::string& path) {
 }
 
 TEST_F(Page, SaveConvertsCheckedPicturesIntoTheCardsBackgroundFolder) {
-  wintest::TempDir temp;
-  std::string card = temp / "card";
+  // The card: a folder inside the listed one, picked in the picker's tree.
+  std::string card = folders.Path(folders.mixed) + "\\card";
   CreateDirectoryA(card.c_str(), nullptr);
   SelectRoot(folders.mixed);
   ASSERT_EQ(ListView_GetItemCount(list), 4);
@@ -368,8 +368,12 @@ TEST_F(Page, SaveConvertsCheckedPicturesIntoTheCardsBackgroundFolder) {
                  HWND picker = WaitForDialog("Please select \"Removable Disk.\" (the SD card folder)");
                  ASSERT_NE(picker, nullptr);
                  HWND pickerTree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
-                 pickerAt = ItemText(pickerTree, TreeView_GetSelection(pickerTree));
-                 SendMessageA(picker, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(card.c_str()));
+                 HTREEITEM at = TreeView_GetSelection(pickerTree);
+                 pickerAt = ItemText(pickerTree, at);
+                 TreeView_Expand(pickerTree, at, TVE_EXPAND);
+                 for (HTREEITEM c = TreeView_GetChild(pickerTree, at); c;
+                      c = TreeView_GetNextSibling(pickerTree, c))
+                   if (ItemText(pickerTree, c) == "card") TreeView_SelectItem(pickerTree, c);
                  Sleep(300);
                  PostMessageA(picker, WM_COMMAND, IDOK, 0);
                },
@@ -406,7 +410,7 @@ TEST_F(Page, SaveConvertsCheckedPicturesIntoTheCardsBackgroundFolder) {
   ExpectEbj(card + "\\BACKGROUND\\beach.day.ebj");
   EXPECT_EQ(GetFileAttributesA((card + "\\BACKGROUND\\huge.ebj").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesA((folders.Path(folders.mixed) + "\\BACKGROUND").c_str()),
-            INVALID_FILE_ATTRIBUTES);
+            INVALID_FILE_ATTRIBUTES) << "nothing saved beside the pictures";
 }
 
 TEST_F(Page, EnlargingKeepsBottomRowAndColumnWidths) {
@@ -420,6 +424,13 @@ TEST_F(Page, EnlargingKeepsBottomRowAndColumnWidths) {
                      IDC_SAVE_PC, IDC_SAVE_PROGRESS, IDC_PREVIEW};
   RECT before[7], after[7];
   for (int i = 0; i < 7; ++i) before[i] = rectOf(ids[i]);
+  RECT client{};
+  GetClientRect(wnd, &client);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(wnd, ids[i]))) << ids[i];
+    EXPECT_LE(before[i].bottom, client.bottom) << ids[i] << " lies inside the page";
+    EXPECT_GT(before[i].bottom, before[i].top) << ids[i];
+  }
   RECT save = before[4];
   EXPECT_EQ(save.right - save.left, 419) << "the save button takes its bitmap's size";
   EXPECT_EQ(save.bottom - save.top, 37);
