@@ -37,8 +37,9 @@ BYTE ResourceCharset() {
 
 HFONT PageTexts::MakeFont(const wchar_t* face, int height) {
   BYTE charset = ResourceCharset();
-  // A language other than the Western ones: the face is the system's choice.
-  if (charset != DEFAULT_CHARSET && charset != ANSI_CHARSET) face = L"";
+  // A language other than the Western ones: the dialog face, which the
+  // system maps to a font of that language.
+  if (charset != DEFAULT_CHARSET && charset != ANSI_CHARSET) face = L"MS Shell Dlg";
   return ::CreateFontW(height, 0, 0, 0, 900, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
 }
