@@ -42,6 +42,16 @@ if [ ! -f "$prefix/.vt-ready" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+# Korean and the common Windows faces (once; also for prefixes made before).
+if [ ! -f "$prefix/.vt-fonts" ]; then
+  (
+    flock 9
+    if [ ! -f "$prefix/.vt-fonts" ]; then
+      "$here/wine-fonts.sh"
+      touch "$prefix/.vt-fonts"
+    fi
+  ) 9>"$prefix.lock"
+fi
 
 status=0
 wine "$@" || status=$?

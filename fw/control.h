@@ -23,7 +23,10 @@ class Control {
     m_hWnd = wnd;
     OnAttached();
   }
-  void Detach() { m_hWnd = nullptr; }
+  void Detach() {
+    OnDetaching();
+    m_hWnd = nullptr;
+  }
 
   tstring GetText() const;
   void SetText(const tstring& text) { ::SetWindowText(m_hWnd, text.c_str()); }
@@ -43,6 +46,7 @@ class Control {
 
  protected:
   virtual void OnAttached() {}
+  virtual void OnDetaching() {}
   HWND m_hWnd = nullptr;
 };
 

@@ -32,6 +32,11 @@ bool Dialog::Create(HWND parent) {
   return wnd != nullptr;
 }
 
+bool Dialog::CreateFromTemplate(UINT templateId, HWND parent) {
+  m_templateId = templateId;
+  return Create(parent);
+}
+
 void Dialog::EndDialog(INT_PTR result) {
   if (!m_hWnd) return;
   if (m_modal)
@@ -95,8 +100,21 @@ bool Dialog::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
           return true;
         }
       }
+      // A child dialog passes the menu commands it does not handle on to
+      // its parent (a page's pop-up menu reaches the main window).
+      if (!ctl && code == 0 && (::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_CHILD)) {
+        if (HWND parent = ::GetParent(m_hWnd)) {
+          ::SendMessage(parent, WM_COMMAND, wp, lp);
+          result = 0;
+          return true;
+        }
+      }
       return false;
     }
+    case WM_TIMER:
+      OnTimer(static_cast<UINT_PTR>(wp));
+      result = 0;
+      return true;
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<NMHDR*>(lp);
       if (hdr && Reflect(hdr->hwndFrom, msg, wp, lp, result)) return true;

@@ -23,6 +23,9 @@ class Dialog {
 
   INT_PTR DoModal();                 // runs the dialog modally; its end code
   bool Create(HWND parent = nullptr);  // creates the dialog modeless
+  // Creates the dialog modeless from another template than the one it was
+  // constructed with (pages of one base class with templates of their own).
+  bool CreateFromTemplate(UINT templateId, HWND parent);
   void EndDialog(INT_PTR result);    // modal: ends the loop; modeless: destroys
 
   HWND GetSafeHwnd() const { return m_hWnd; }
@@ -37,6 +40,10 @@ class Dialog {
   // reflected to it from then on.
   void AttachItem(int id, Control& control);
 
+  // Window timers of the dialog; WM_TIMER arrives in OnTimer.
+  bool SetTimer(UINT_PTR id, UINT ms) { return ::SetTimer(m_hWnd, id, ms, nullptr) != 0; }
+  void KillTimer(UINT_PTR id) { ::KillTimer(m_hWnd, id); }
+
  protected:
   // Every message of the dialog passes through here; the default unpacks and
   // dispatches. Return true when handled, with the message's result in `result`.
@@ -46,6 +53,7 @@ class Dialog {
   // A command from a control or menu. Return true when handled.
   virtual bool OnCommand(UINT /*id*/, UINT /*code*/, HWND /*ctl*/) { return false; }
   virtual bool OnNotify(NMHDR* /*hdr*/, LRESULT& /*result*/) { return false; }
+  virtual void OnTimer(UINT_PTR /*id*/) {}
   virtual void OnOK() { EndDialog(IDOK); }
   virtual void OnCancel() { EndDialog(IDCANCEL); }
   // Called once after the window is gone (modal or modeless).

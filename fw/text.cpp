@@ -24,6 +24,30 @@ tstring Format(const TCHAR* fmt, ...) {
   return s;
 }
 
+tstring FileErrorText(const tstring& path, DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return path + _T(" was not found.");
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return path + _T(" contains an invalid path.");
+    case ERROR_ACCESS_DENIED:
+      return _T("Access to ") + path + _T(" was denied.");
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return _T("A sharing violation occurred while accessing ") + path + _T(".");
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return _T("There are too many open files.");
+    case ERROR_HANDLE_EOF:
+      return _T("An attempt was made to access ") + path + _T(" past its end.");
+    case ERROR_DISK_FULL:
+      return _T("The disk is full while accessing ") + path + _T(".");
+    default:
+      return _T("An unknown error occurred while accessing ") + path + _T(".");
+  }
+}
+
 tstring ErrorText(DWORD code) {
   TCHAR* buf = nullptr;
   DWORD n = ::FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

@@ -26,6 +26,10 @@ tstring FormatV(const TCHAR* fmt, va_list args) FW_FORMAT_CHECK(1, 0);
 // line break; "error 0x..." when the system has no text for it.
 tstring ErrorText(DWORD code);
 
+// What went wrong with a file, in the words of a file dialog: "<path> was
+// not found.", "Access to <path> was denied.", ... for GetLastError `code`.
+tstring FileErrorText(const tstring& path, DWORD code);
+
 // Conversions between the system's ANSI code page and UTF-16.
 std::wstring AnsiToWide(const std::string& s);
 std::string WideToAnsi(const std::wstring& s);

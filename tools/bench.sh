@@ -4,7 +4,8 @@
 #  - native (build/native/bin/bench_*): conversions against ffmpeg and ImageMagick;
 #  - under Wine (build/win): vtmtool save of a 64 MiB recording from micsim
 #    beside the raw throughput of the same named pipes; the encoder engine's
-#    CPU cost and status-line latency.
+#    CPU cost and status-line latency; the Manager's start-up beside an empty
+#    dialog program.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 for b in "$top"/build/native/bin/bench_*; do
@@ -57,3 +58,6 @@ cp "$win/redir_child.exe" "$win/bench_encoder.exe" "$tmp/app/"
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=24000/1001:duration=20" \
   -f lavfi -i "sine=frequency=440:duration=20" -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$tmp/video/clip.mp4"
 wine "$tmp/app/bench_encoder.exe" "$(winpath "$tmp/app")\\" "$(winpath "$tmp/video/clip.mp4")" | tr -d '\r'
+
+echo "== Manager start-up: main window visible, beside an empty dialog program"
+wine "$win/bench_manager_start.exe" | tr -d '\r'

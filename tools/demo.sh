@@ -10,7 +10,9 @@
 #     the bridge installed as bin\mplayer.exe and bin\mencoder.exe; ffprobe
 #     shows the result;
 #  4. VT_Installer with a demo Files folder: clicks "Install USB Driver" and
-#     saves a screenshot.
+#     saves a screenshot;
+#  5. Zephra Encoder (tools/demo-encoder.sh): the program in English and in
+#     Korean, with screenshots.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin="$top/build/win/bin"
@@ -40,6 +42,10 @@ if [ ! -f "$WINEPREFIX/.vt-ready" ]; then
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
   wineserver -w
   touch "$WINEPREFIX/.vt-ready"
+fi
+if [ ! -f "$WINEPREFIX/.vt-fonts" ]; then  # Korean and the common Windows faces
+  "$top/cmake/wine-fonts.sh"
+  touch "$WINEPREFIX/.vt-fonts"
 fi
 
 win() { # a Unix path as Wine sees it
@@ -110,3 +116,7 @@ echo "clicked \"Install USB Driver\""
 sleep 3
 shot=$("$top/cmake/screenshot.sh" demo-installer)
 echo "screenshot: $shot"
+
+say "Zephra Encoder: the program in English and in Korean"
+"$top/tools/demo-encoder.sh" "$top"
+"$top/tools/demo-background.sh"

@@ -71,6 +71,14 @@ void MediaInfoParser::ParseIdentification() {
   m_dFrameRate = v.frameRate;
 }
 
+void PreviewParser::Reset() {
+  m_bVideoOutputOpened = false;
+  m_nPosition = 0;
+  m_bEnded = false;
+  m_bVideoOutputUsable = true;
+  m_strCollected.clear();
+}
+
 void PreviewParser::OnPiece(const wchar_t* piece) {
   m_strCollected += piece;
   if (!m_pOwner) return;

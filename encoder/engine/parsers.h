@@ -64,6 +64,9 @@ class MediaInfoParser {
 // CRedirMPlayer's parser: the embedded preview.
 class PreviewParser {
  public:
+  // Before each run (owner's thread, no reader running): not opened,
+  // position 0, not ended, output usable, text empty. The owner is kept.
+  void Reset();
   void OnPiece(const wchar_t* piece);
 
   MessagePoster* m_pOwner = nullptr;  // with none the pieces are only collected

@@ -208,6 +208,14 @@ TEST(Preview, VideoOutputFailuresAndNoOwner) {
   q.OnPiece(L"Could not find matching colorspace - retrying");
   EXPECT_FALSE(q.m_bVideoOutputUsable);
 
+  // A failed run's text must not condemn the next video output.
+  p.Reset();
+  EXPECT_TRUE(p.m_bVideoOutputUsable);
+  EXPECT_TRUE(p.CollectedText().empty());
+  p.OnPiece(L"VO: [gl] 640x360\n");
+  EXPECT_TRUE(p.m_bVideoOutputUsable);
+  EXPECT_TRUE(p.m_bVideoOutputOpened);
+
   PreviewParser none;
   none.OnPiece(L"VO: [x] Could not find matching colorspace V: 5.0 <EXIT>");
   EXPECT_TRUE(none.m_bVideoOutputUsable);

@@ -78,10 +78,43 @@ bool XbmHeaderLinesFit(const char* path) {
   return fit;
 }
 
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// The size of a GIF's first image, from its image descriptor (the library
+// allocates the first frame at that size and offers no header-only loading
+// for GIF). False when the file ends before the descriptor.
+bool GifFirstImageSize(const char* path, uint32_t* width, uint32_t* height) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, std::fclose);
+  uint8_t head[13];
+  if (std::fread(head, 1, sizeof head, f) != sizeof head) return false;
+  if (head[10] & 0x80) std::fseek(f, 3L << ((head[10] & 7) + 1), SEEK_CUR);  // global colours
+  for (;;) {
+    int c = std::fgetc(f);
+    if (c == 0x2C) {  // image descriptor: left, top, width, height
+      uint8_t d[8];
+      if (std::fread(d, 1, sizeof d, f) != sizeof d) return false;
+      *width = Le16(d + 4);
+      *height = Le16(d + 6);
+      return true;
+    }
+    if (c != 0x21 || std::fgetc(f) == EOF) return false;  // only extensions may come first
+    for (int n; (n = std::fgetc(f)) > 0;) std::fseek(f, n, SEEK_CUR);  // sub-blocks
+    if (std::feof(f)) return false;
+  }
+}
+
+bool SizeWithinBound(uint64_t width, uint64_t height, uint64_t bitsPerPixel) {
+  if (width > kMaxPictureSide || height > kMaxPictureSide) return false;
+  uint64_t pitch = ((width * bitsPerPixel + 31) / 32) * 4;
+  return pitch * height <= kMaxPicturePixelBytes;
+}
+
 // Load, stretch to 720x576 (the aspect ratio is not kept), 24-bit colour.
 // At most two full bitmaps are alive at any time.
 Bitmap LoadFramePicture(const ImageItemData& item) {
-  if (item.format == FIF_XBM && !XbmHeaderLinesFit(item.path)) return nullptr;
+  if (!PictureSizeWithinBound(item.format, item.path)) return nullptr;
   Bitmap source(FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(item.format), item.path, 0));
   if (!source) return nullptr;
   Bitmap scaled(FreeImage_Rescale(source.get(), kEbjWidth, kEbjHeight, FILTER_BILINEAR));
@@ -100,6 +133,21 @@ bool HasPictureExtension(const char* name) {
   for (const char* ext : kPictureExtensions)
     if (EqualsIgnoringCase(dot + 1, ext)) return true;
   return false;
+}
+
+bool PictureSizeWithinBound(int format, const char* path) {
+  if (!path || format == FIF_UNKNOWN) return false;
+  FREE_IMAGE_FORMAT fif = static_cast<FREE_IMAGE_FORMAT>(format);
+  if (fif == FIF_XBM) return XbmHeaderLinesFit(path);
+  if (fif == FIF_GIF) {
+    uint32_t w = 0, h = 0;
+    return GifFirstImageSize(path, &w, &h) && SizeWithinBound(w, h, 8);
+  }
+  if (!FreeImage_FIFSupportsNoPixels(fif)) return true;
+  Bitmap header(FreeImage_Load(fif, path, FIF_LOAD_NOPIXELS));
+  if (!header) return false;  // the full load would fail as well
+  return SizeWithinBound(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()),
+                         FreeImage_GetBPP(header.get()));
 }
 
 int AddImageFile(const char* name, const char* path, const InsertImageItemFn& insertImageItem) {

@@ -33,6 +33,18 @@ bool HasPictureExtension(const char* name);
 // that does not fit the record (260 characters or more) is not listed.
 int AddImageFile(const char* name, const char* path, const InsertImageItemFn& insertImageItem);
 
+// Pictures larger than this are never loaded in full: a damaged header can
+// claim gigabytes of pixels, and the library would try to allocate them.
+constexpr uint64_t kMaxPicturePixelBytes = uint64_t(1) << 30;  // 1 GiB
+constexpr uint32_t kMaxPictureSide = 32768;
+
+// True when the picture may be loaded in full: its size, read from the header
+// alone where the format allows (FreeImage's header-only loading, GIF's image
+// descriptor), stays within the bounds above, and the file is none of the
+// inputs known to break the library's readers. The preview and the conversion
+// ask before loading.
+bool PictureSizeWithinBound(int format, const char* path);
+
 // The EBJ file of a source picture in `folder`: the source's file name without
 // its last extension, plus ".ebj". F:\BACKGROUND + C:\Pictures\beach.day.JPG
 // gives F:\BACKGROUND\beach.day.ebj.

@@ -325,6 +325,58 @@ TEST(Conversion, XbmWithAnOverlongHeaderLineIsRefused) {
   EXPECT_EQ(ConvertToEbj(out.path().c_str(), &ok), 1);
 }
 
+// Pictures whose header claims more pixels than any photo needs are refused
+// before the library allocates them; large valid photos still convert.
+TEST(SizeBound, OversizedHeadersAreRefusedValidLargePhotosConvert) {
+  testpaths::TempFolder out("bound");
+  auto testdata = [](const char* name) {
+    return testpaths::Native(std::string(VT_SOURCE_DIR) + "/manager/background/testdata/" + name);
+  };
+  // The fuzzer's inputs: the first byte chose the file name, the rest is the file.
+  auto fuzzInput = [&](const char* name, const char* as) {
+    Bytes all = ReadAll(testdata(name));
+    std::string path = out / as;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(all.data() + 1), all.size() - 1);
+    return path;
+  };
+  std::string tga = fuzzInput("freeimage-tga-huge-size.bin", "huge.tga");
+  std::string pnm = fuzzInput("freeimage-pnm-huge-size.bin", "huge.png");
+  // A GIF whose first image claims 65535 x 65535 pixels.
+  std::string gif = out / "huge.gif";
+  {
+    const uint8_t bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,
+                             0x21, 0xF9, 4, 0, 0, 0, 0, 0,  // graphic control extension
+                             0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+    std::ofstream(gif, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  struct Case {
+    std::string path;
+    int format;
+  };
+  const Case refused[] = {
+      {tga, FIF_TARGA},
+      {pnm, FreeImage_GetFileType(pnm.c_str(), 0)},  // a PPM by content
+      {testdata("freeimage-xbm-long-line.bin"), FIF_XBM},
+      {gif, FreeImage_GetFileType(gif.c_str(), 0)},
+  };
+  for (const Case& c : refused) {
+    ASSERT_NE(c.format, FIF_UNKNOWN) << c.path;
+    EXPECT_FALSE(PictureSizeWithinBound(c.format, c.path.c_str())) << c.path;
+    ImageItemData item{};
+    item.format = c.format;
+    std::snprintf(item.path, sizeof item.path, "%s", c.path.c_str());
+    EXPECT_EQ(ConvertToEbj(out.path().c_str(), &item), 0) << c.path;
+  }
+  for (const char* name : {"small/picture.gif", "large/picture.tga", "large/picture.psd",
+                           "large/picture-12000.jpg"}) {
+    ImageItemData item = Item(Picture(name));
+    EXPECT_TRUE(PictureSizeWithinBound(item.format, item.path)) << name;
+  }
+  ImageItemData big = Item(Picture("large/picture-12000.jpg"));
+  ASSERT_EQ(ConvertToEbj(out.path().c_str(), &big), 1);
+  ExpectEbj(out / "picture-12000.ebj");
+}
+
 TEST(EbjHeader, LengthAndByteSum) {
   uint8_t h[kEbjHeaderBytes];
   FillEbjHeader(h, nullptr, 0);

@@ -2,6 +2,7 @@
 # Makes the background-picture test inputs with ImageMagick:
 #   small/picture.TYPE  100x100 of every accepted type that has a signature
 #   large/picture.TYPE  1600x1200 of each, and large/picture-4000.jpg (4000x3000)
+#   large/picture-12000.jpg 12000x9000: a valid photo far above the usual sizes
 #   portrait.png        200x600: left half red, right half blue
 #   picture.pcd         Photo CD (no signature: never recognised by content)
 #   reference-q75.jpg   ImageMagick's own quality-75 JPEG, for its tables
@@ -32,6 +33,8 @@ make_set small 100 100
 make_set large 1600 1200
 convert -size 4000x3000 -depth 8 plasma:fractal -seed 7 -quality 90 large/picture-4000.jpg
 
+convert -size 12000x9000 xc:'#3050e0' -fill '#f0d020' -draw "circle 6000,4500 6000,1500" \
+  -quality 80 large/picture-12000.jpg
 convert -size 100x600 xc:'#ff0000' -size 100x600 xc:'#0000ff' +append -depth 8 portrait.png
 convert -size 300x200 -depth 8 gradient:red-blue PCD:picture.pcd
 convert -size 720x576 -depth 8 gradient:red-blue -type TrueColor -quality 75 reference-q75.jpg

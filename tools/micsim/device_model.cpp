@@ -1,10 +1,12 @@
 #include "tools/micsim/device_model.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "manager/device/usb_protocol.h"
 
@@ -271,6 +273,7 @@ void DeviceModel::HandleRaw(const uint8_t* p) {
       ReplyValue(code, 1);
       break;
     case RAW_REC_LIST_DATA: {
+      if (m_faults.slowListMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.slowListMs));
       std::vector<uint8_t> list = ListAnswer();
       size_t pos = 0;
       do {

@@ -20,6 +20,7 @@ struct DeviceFaults {
   uint64_t vanishAfter = 0;     // vanish after this many bytes of file data
   bool wrongVersion = false;    // Raw_GetVer answers 1, 5
   int records = -1;             // serve this many made-up records (up to 2048) instead of the store's
+  int slowListMs = 0;           // take this long before answering the list command (a slow device)
 };
 
 class DeviceModel {

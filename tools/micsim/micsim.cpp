@@ -18,6 +18,7 @@
 //   --vanish-after BYTES  close every pipe after BYTES bytes of file data
 //   --wrong-version       answer Raw_GetVer with 1, 5
 //   --records N           serve N made-up records (up to 2048)
+//   --slow-list MS        take MS milliseconds before answering the list command
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -237,7 +238,8 @@ void WatchParent() {
 int Usage() {
   std::fprintf(stderr,
                "usage: micsim [--pipe NAME] STORE_DIR [--refuse-transfer N] [--zero-length-raw N]\n"
-               "              [--short-read N] [--vanish-after BYTES] [--wrong-version] [--records N]\n");
+               "              [--short-read N] [--vanish-after BYTES] [--wrong-version] [--records N]\n"
+               "              [--slow-list MS]\n");
   return 2;
 }
 
@@ -262,6 +264,7 @@ int main(int argc, char** argv) {
     else if (a == "--vanish-after") faults.vanishAfter = std::strtoull(next("--vanish-after"), nullptr, 10);
     else if (a == "--wrong-version") faults.wrongVersion = true;
     else if (a == "--records") faults.records = std::atoi(next("--records"));
+    else if (a == "--slow-list") faults.slowListMs = std::atoi(next("--slow-list"));
     else if (!a.empty() && a[0] == '-') return Usage();
     else if (store.empty()) store = a;
     else return Usage();

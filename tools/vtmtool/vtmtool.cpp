@@ -18,6 +18,7 @@
 #include "manager/background/ebj.h"
 #include "manager/device/usb.h"
 #include "manager/recordings/audio.h"
+#include "manager/recordings/recordjobs.h"
 #include "manager/recordings/records.h"
 #include "manager/recordings/transfer.h"
 
@@ -36,14 +37,9 @@ int Usage() {
 
 // The recordings page's device check: open the link, Raw_GetVer must answer 1, 4.
 bool GetUsbDev(CUSB& usb) {
-  if (usb.IsDevicePresent()) vt::CoreTrace(usb.Open() ? "USB Opend.\n" : "USb Open FAIL.\n");
-  uint8_t first = 0, second = 0;
-  if (!usb.Raw_GetVer(&first, &second) || first != 1 || second != 4) {
-    vt::CoreTrace("Unknown Dev Type.\n");
-    std::fprintf(stderr, "Usb Device Not Found.\n");
-    return false;
-  }
-  return true;
+  if (OpenAndCheckDevice(usb)) return true;
+  std::fprintf(stderr, "Usb Device Not Found.\n");
+  return false;
 }
 
 // The device's recording list (whole records, at most what the buffer holds);
@@ -104,27 +100,6 @@ class Progress {
   int m_last = -1;
 };
 
-// Writes the file under a temporary name and moves it into place only when
-// it is complete, so no partial file ever stands under the final name.
-bool SaveRecording(const RecordEntry& e, const std::vector<uint8_t>& block, const std::string& path) {
-  std::string part = path + ".part";
-  uint32_t audio = static_cast<uint32_t>(block.size() - kRecordingHeaderBytes);
-  bool ok;
-  if (e.type == kRecordAdp) {
-    ok = ConvertAdpToWav(block.data() + kRecordingHeaderBytes, audio, part.c_str());
-  } else {
-    FILE* f = std::fopen(part.c_str(), "wb");
-    ok = f != nullptr;
-    if (f) {
-      ok = std::fwrite(block.data(), 1, audio, f) == audio;
-      ok = (std::fclose(f) == 0) && ok;
-    }
-  }
-  if (ok) ok = MoveFileExA(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-  if (!ok) DeleteFileA(part.c_str());
-  return ok;
-}
-
 int CommandSave(const char* dir, int count, char** songs) {
   DWORD attrs = GetFileAttributesA(dir);
   if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -171,7 +146,7 @@ int CommandSave(const char* dir, int count, char** songs) {
                    e->songNumber, e->FileName().c_str());
       return 1;
     }
-    if (!SaveRecording(*e, block, path)) {
+    if (!SaveRecordingFile(*e, block, path)) {
       std::fprintf(stderr, "vtmtool: File save <<FAIL>>: %s\n", path.c_str());
       return 1;
     }

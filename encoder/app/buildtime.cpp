@@ -1,0 +1,6 @@
+// Recompiled at every build of the program (see CMakeLists.txt), so these are
+// the build's date and time.
+#include "encoder/app/buildtime.h"
+
+const char* BuildDate() { return __DATE__; }
+const char* BuildTime() { return __TIME__; }

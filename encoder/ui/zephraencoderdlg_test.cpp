@@ -1,0 +1,522 @@
+// The main window hosted in the test program with the program's English
+// resources: the conversion queue with stand-in children (bin\mplayer.exe and
+// bin\mencoder.exe acting by the first word of each source file), dropped
+// files through a real WM_DROPFILES, the time label, and the preview with the
+// stand-in player (the real MPlayer identifies through the bridge).
+#include "encoder/ui/zephraencoderdlg.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "encoder/app/appfolder.h"
+#include "fw/resources.h"
+#include "encoder/ui/previewfit.h"
+#include "encoder/res/resource.h"
+#include "tests/support/aviinfo.h"
+#include "tests/support/testpaths.h"
+#include "tests/support/wintest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// Runs this thread's messages for `ms`, or until `done` holds.
+bool Pump(DWORD ms, const std::function<bool()>& done = nullptr) {
+  DWORD start = GetTickCount();
+  do {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done && done()) return true;
+    Sleep(10);
+  } while (GetTickCount() - start < ms);
+  return done ? done() : true;
+}
+
+// Answers the message boxes this thread shows: the first rule whose text
+// occurs in the box's text gives the button; every text is recorded.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(DWORD thread) : m_thread(thread), m_worker([this] { Run(); }) {}
+  ~BoxAnswerer() {
+    m_stop = true;
+    m_worker.join();
+  }
+  void Answer(const std::wstring& part, int button) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_rules.insert(m_rules.begin(), {part, button});
+  }
+  std::vector<std::wstring> Seen() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_seen;
+  }
+
+ private:
+  void Run() {
+    while (!m_stop) {
+      EnumThreadWindows(m_thread, Visit, reinterpret_cast<LPARAM>(this));
+      Sleep(50);
+    }
+  }
+  static BOOL CALLBACK Visit(HWND wnd, LPARAM self) {
+    auto* me = reinterpret_cast<BoxAnswerer*>(self);
+    wchar_t cls[32] = {};
+    GetClassNameW(wnd, cls, 32);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd) || !GetDlgItem(wnd, 0xFFFF)) return TRUE;
+    if (std::find(me->m_done.begin(), me->m_done.end(), wnd) != me->m_done.end()) return TRUE;
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(wnd, 0xFFFF, text, 1024);
+    std::lock_guard<std::mutex> g(me->m_lock);
+    int button = IDOK;
+    for (auto& rule : me->m_rules)
+      if (std::wstring(text).find(rule.first) != std::wstring::npos) {
+        button = rule.second;
+        break;
+      }
+    me->m_seen.push_back(text);
+    me->m_done.push_back(wnd);
+    PostMessageW(wnd, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    return TRUE;
+  }
+
+  DWORD m_thread;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_lock;
+  std::vector<std::pair<std::wstring, int>> m_rules;
+  std::vector<std::wstring> m_seen;
+  std::vector<HWND> m_done;
+  std::thread m_worker;
+};
+
+// A program folder: bin\mplayer.exe and bin\mencoder.exe as given.
+class ProgramFolder {
+ public:
+  ProgramFolder(const wchar_t* mplayer, const wchar_t* mencoder) : dir("prog") {
+    fs::create_directories(dir / "bin\\identify");
+    std::wstring self = GetAppFolder(), bin = W(dir / "bin");
+    fs::copy_file(self + mplayer, bin + L"\\mplayer.exe");
+    fs::copy_file(self + mencoder, bin + L"\\mencoder.exe");
+    fs::copy_file(self + L"bridge.exe", bin + L"\\identify\\mplayer.exe");
+  }
+  std::wstring Path() const { return W(dir.path()) + L"\\"; }
+  testpaths::TempFolder dir;
+};
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitCommonControls();
+    dlg.m_strAppFolder = programs.Path();
+    ASSERT_TRUE(dlg.Create());
+    ShowWindow(dlg.GetSafeHwnd(), SW_SHOW);
+    Pump(200);
+  }
+  void TearDown() override {
+    for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2", L"VT_PREVIEW_LOG"})
+      SetEnvironmentVariableW(name, nullptr);
+  }
+  // A source file whose first word tells the stand-ins what to do.
+  std::wstring Source(const std::string& name, const std::string& kind) {
+    std::ofstream(videos / name) << kind << "\n";
+    return W(videos / name);
+  }
+  HWND List() const { return dlg.GetItem(IDC_FILE_LIST); }
+  bool Checked(int i) const { return ListView_GetCheckState(List(), i) != 0; }
+  std::wstring Log() const { return dlg.m_step3.GetItemText(IDC_LOG); }
+  void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+
+  ProgramFolder programs{L"encoder_child.exe", L"encoder_child.exe"};
+  testpaths::TempFolder videos{"videos"};
+  CZephraEncoderDlg dlg;
+  BoxAnswerer boxes{GetCurrentThreadId()};
+};
+
+TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
+  EXPECT_TRUE(IsWindowVisible(dlg.m_step1.GetSafeHwnd()));
+  EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetSafeHwnd()));
+  EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(IDC_PREV)));
+  EXPECT_EQ(IsDlgButtonChecked(dlg.m_step1.GetSafeHwnd(), IDC_QUALITY_NORMAL), BST_CHECKED);
+  EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetItem(IDC_PAUSE)));
+  EXPECT_EQ(GetParent(dlg.m_hPreviewArea), dlg.GetItem(IDC_PREVIEW_FRAME));
+  DWORD ex = ListView_GetExtendedListViewStyle(List());
+  EXPECT_TRUE(ex & LVS_EX_CHECKBOXES);
+  EXPECT_TRUE(ex & LVS_EX_FULLROWSELECT);
+  EXPECT_EQ(ListView_GetColumnWidth(List(), 0), 320);
+
+  // The time label: the position and length, then the percent while converting.
+  dlg.m_nLength = 3725;
+  dlg.m_redirPlayer.m_nPosition = 61;
+  dlg.UpdateTimeDisplay();
+  EXPECT_EQ(dlg.GetItemText(IDC_TIME), L"00:01:01/01:02:05");
+  EXPECT_EQ(SendMessageW(dlg.GetItem(IDC_POSITION), TBM_GETPOS, 0, 0), 61);
+  dlg.m_bConverting = true;
+  dlg.m_redirEncoder.m_nPercent = 42;
+  dlg.UpdateTimeDisplay();
+  EXPECT_EQ(dlg.GetItemText(IDC_TIME), L" 42%");
+  EXPECT_EQ(SendMessageW(dlg.m_step3.Progress(), PBM_GETPOS, 0, 0), 42);
+  dlg.m_bConverting = false;
+}
+
+// A real drop handle, as the shell hands it to the window.
+HDROP MakeDrop(const std::vector<std::wstring>& paths) {
+  size_t chars = 1;
+  for (const std::wstring& p : paths) chars += p.size() + 1;
+  HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(mem));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  auto* out = reinterpret_cast<wchar_t*>(drop + 1);
+  for (const std::wstring& p : paths) {
+    std::copy(p.begin(), p.end(), out);
+    out += p.size() + 1;
+  }
+  GlobalUnlock(mem);
+  return static_cast<HDROP>(mem);
+}
+
+TEST_F(MainWindow, DroppedVideosAreAddedCheckedAndTheLastSelected) {
+  std::vector<std::wstring> names{L"Clip.AVI", L"movie.mkv", L"talk.mpg", L"notes.txt", L"a.mp"};
+  std::vector<std::wstring> paths;
+  for (const std::wstring& n : names) paths.push_back(W(videos.path()) + L"\\" + n);
+  SendMessageW(dlg.GetSafeHwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+  ASSERT_EQ(ListView_GetItemCount(List()), 3);
+  wchar_t text[MAX_PATH];
+  for (int i : {0, 1, 2}) EXPECT_TRUE(Checked(i)) << i;
+  ListView_GetItemText(List(), 0, 0, text, MAX_PATH);
+  EXPECT_EQ(text, paths[0]);
+  ListView_GetItemText(List(), 2, 0, text, MAX_PATH);
+  EXPECT_EQ(text, paths[4]);
+  EXPECT_EQ(ListView_GetNextItem(List(), -1, LVNI_SELECTED), 2);
+
+  // Delete in the list removes the selected entry.
+  NMLVKEYDOWN key{};
+  key.hdr = {List(), static_cast<UINT_PTR>(IDC_FILE_LIST), LVN_KEYDOWN};
+  key.wVKey = VK_DELETE;
+  SendMessageW(dlg.GetSafeHwnd(), WM_NOTIFY, IDC_FILE_LIST, reinterpret_cast<LPARAM>(&key));
+  EXPECT_EQ(ListView_GetItemCount(List()), 2);
+}
+
+TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
+  dlg.AddFile(Source("first.avi", "ok"));
+  dlg.AddFile(Source("second.avi", "unsupported"));
+  dlg.AddFile(Source("skipped.avi", "ok"));
+  ListView_SetCheckState(List(), 2, FALSE);
+  dlg.AddFile(Source("third.avi", "broken"));
+  Click(dlg.GetItem(IDC_CONVERT));
+  EXPECT_TRUE(IsWindowVisible(dlg.m_step3.GetSafeHwnd()));
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Stop");
+  EXPECT_EQ(dlg.GetItemText(IDC_PAGE_FRAME), L"Step2");
+  EXPECT_FALSE(IsWindowEnabled(List()));
+  ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+  EXPECT_EQ(Log(), L"\nfirst.avi file converting...OK.\n"
+                   L"\nsecond.avi file converting...Unsupported file.\n"
+                   L"\nthird.avi file converting...Failed.\n"
+                   L"\n2 file(s) converted.\n");
+  EXPECT_FALSE(Checked(0));
+  EXPECT_TRUE(Checked(1));
+  EXPECT_FALSE(Checked(2));
+  EXPECT_FALSE(Checked(3));
+  EXPECT_EQ(dlg.m_nConverted, 2);
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
+  EXPECT_TRUE(IsWindowEnabled(List()));
+  Pump(500);
+  EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n2 file(s) converted.\n"});
+  EXPECT_TRUE(fs::exists(videos / "VT_first.avi.avi"));
+  EXPECT_EQ(dlg.m_strOutputFolder, W(videos.path()));
+
+  // Prev, then Convert again: only the entry still checked is tried.
+  Click(dlg.GetItem(IDC_PREV));
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Convert");
+  EXPECT_EQ(dlg.GetItemText(IDC_PAGE_FRAME), L"Step1");
+  EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(IDC_PREV)));
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(Pump(60000, [&] { return dlg.m_bFinished; }));
+  EXPECT_NE(Log().find(L"\nsecond.avi file converting...Unsupported file.\n\n0 file(s) converted.\n"),
+            std::wstring::npos);
+}
+
+TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
+  dlg.AddFile(Source("long.avi", "forever"));
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
+  HANDLE child = nullptr;
+  DuplicateHandle(GetCurrentProcess(), dlg.m_redirEncoder.m_hChildProcess.load(), GetCurrentProcess(), &child,
+                  0, FALSE, DUPLICATE_SAME_ACCESS);
+  ASSERT_NE(child, nullptr);
+
+  boxes.Answer(L"Still do?", IDNO);
+  Click(dlg.GetItem(IDC_CONVERT));
+  Pump(1500);
+  EXPECT_TRUE(dlg.m_bConverting);
+  EXPECT_EQ(WaitForSingleObject(child, 0), WAIT_TIMEOUT) << "No: the conversion goes on";
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Stop");
+
+  boxes.Answer(L"Still do?", IDYES);
+  Click(dlg.GetItem(IDC_CONVERT));
+  EXPECT_EQ(WaitForSingleObject(child, 5000), WAIT_OBJECT_0);
+  CloseHandle(child);
+  Pump(2500);
+  EXPECT_FALSE(dlg.m_bConverting);
+  EXPECT_TRUE(dlg.m_bFinished);
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
+  std::wstring log = Log();
+  EXPECT_EQ(log, L"\nlong.avi file converting...\nConversion has been canceled.\n");
+  EXPECT_TRUE(Checked(0));
+  EXPECT_TRUE(fs::exists(videos / "VT_long.avi.avi")) << "the partial output is kept";
+
+  // Prev while converting: the same question, then the file page.
+  Click(dlg.GetItem(IDC_PREV));
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
+  Click(dlg.GetItem(IDC_PREV));
+  Pump(1500);
+  EXPECT_FALSE(dlg.m_bConverting);
+  EXPECT_TRUE(IsWindowVisible(dlg.m_step1.GetSafeHwnd()));
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Convert");
+  EXPECT_NE(Log().rfind(L"long.avi file converting...\nConversion has been canceled.\n"), std::wstring::npos);
+  EXPECT_EQ(boxes.Seen().size(), 3u);
+}
+
+TEST_F(MainWindow, ReadErrorEndsTheEntryAsFailedAndEmptyQueueReportsZero) {
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(Pump(10000, [&] { return dlg.m_bFinished; }));
+  EXPECT_EQ(Log(), L"\n0 file(s) converted.\n");
+  Pump(500);
+  EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n0 file(s) converted.\n"});
+  Click(dlg.GetItem(IDC_PREV));
+
+  dlg.AddFile(Source("pipe.avi", "forever"));
+  dlg.AddFile(Source("next.avi", "ok"));
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
+  // Reading MEncoder's output fails: the reader reports it and ends.
+  HANDLE child = nullptr;
+  DuplicateHandle(GetCurrentProcess(), dlg.m_redirEncoder.m_hChildProcess.load(), GetCurrentProcess(), &child,
+                  0, FALSE, DUPLICATE_SAME_ACCESS);
+  dlg.m_redirEncoder.ReleaseChild();
+  dlg.m_redirEncoder.OnRedirectError(L"Read stdout pipe error\r\n");
+  ASSERT_TRUE(Pump(60000, [&] { return dlg.m_bFinished; }));
+  TerminateProcess(child, 0);
+  CloseHandle(child);
+  std::wstring log = Log();
+  EXPECT_NE(log.find(L"pipe.avi file converting...Failed.\n\nnext.avi file converting...OK.\n\n2 file(s) converted.\n"),
+            std::wstring::npos)
+      << std::string(log.begin(), log.end());
+}
+
+TEST_F(MainWindow, ShutdownAfterCompleteAsksToAbortInsteadOfTheSummary) {
+  dlg.AddFile(Source("one.avi", "ok"));
+  dlg.AddFile(Source("two.avi", "ok"));
+  CheckDlgButton(dlg.m_step3.GetSafeHwnd(), IDC_SHUTDOWN, BST_CHECKED);
+  boxes.Answer(L"Abort shutdown ?", IDYES);
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+  Pump(1000);
+  EXPECT_EQ(dlg.m_nConverted, 2);
+  EXPECT_NE(Log().find(L"\n2 file(s) converted.\n"), std::wstring::npos);
+  EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"Abort shutdown ?"}) << "no summary box";
+}
+
+// One real conversion from a click: the real MPlayer and MEncoder through
+// the bridge, a dropped video, percentages rising in the label and the bar.
+class RealConversion : public MainWindow {
+ protected:
+  ProgramFolder real{L"bridge.exe", L"bridge.exe"};
+};
+
+TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
+  dlg.m_strAppFolder = real.Path();
+  fs::copy_file(testpaths::Fixture("video/clip.mp4"), videos / "clip.avi");
+  fs::copy_file(testpaths::Fixture("video/clip.smi"), videos / "clip.smi");
+  SendMessageW(dlg.GetSafeHwnd(), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(MakeDrop({W(videos / "clip.avi")})), 0);
+  ASSERT_EQ(ListView_GetItemCount(List()), 1);
+  ASSERT_TRUE(Checked(0));
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(dlg.m_bConverting) << std::string(Log().begin(), Log().end());
+  std::vector<std::wstring> labels;
+  bool shot = false;
+  ASSERT_TRUE(Pump(240000, [&] {
+    std::wstring label = dlg.GetItemText(IDC_TIME);
+    if (dlg.m_bConverting && (labels.empty() || labels.back() != label)) labels.push_back(label);
+    if (!shot && dlg.m_redirEncoder.m_nPercent >= 30) {
+      wintest::SaveScreenshot("encoder-progress-page");
+      shot = true;
+    }
+    return dlg.m_bFinished;
+  }));
+  EXPECT_EQ(Log(), L"\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
+  ASSERT_GE(labels.size(), 3u);
+  for (size_t i = 1; i < labels.size(); ++i) EXPECT_GE(_wtoi(labels[i].c_str()), _wtoi(labels[i - 1].c_str()));
+  EXPECT_EQ(labels.front().size(), 4u) << "\"%3d%%\"";
+  EXPECT_FALSE(Checked(0));
+  Pump(500);
+  EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n1 file(s) converted.\n"});
+  std::vector<avi::AviStream> streams = avi::ReadAviStreams(videos / "VT_clip.avi.avi");
+  ASSERT_GE(streams.size(), 2u);
+  EXPECT_EQ(streams[0].handler, "XVID");
+  EXPECT_EQ(streams[0].widthOrFormat, 720u);
+  EXPECT_EQ(streams[1].widthOrFormat, 0x55u) << "MP3";
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
+}
+
+// The preview: bin\mplayer.exe is the stand-in player, the real MPlayer
+// identifies through the bridge.
+class Preview : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    dlg.m_strAppFolder = players.Path();
+    SetEnvironmentVariableW(L"VT_PREVIEW_LOG", W(log.path()).c_str());
+    fs::copy_file(testpaths::Fixture("video/clip.mp4"), videos / "clip.mp4");
+    dlg.AddFile(W(videos / "clip.mp4"));
+  }
+  std::vector<std::string> PlayerLog() {
+    std::vector<std::string> lines;
+    std::ifstream in(log.path());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  bool Logged(const std::string& line) {
+    std::vector<std::string> lines = PlayerLog();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  int Starts() {
+    int n = 0;
+    for (const std::string& l : PlayerLog()) n += l.rfind("start ", 0) == 0;
+    return n;
+  }
+  HWND Area() { return dlg.m_hPreviewArea; }
+  HWND Player() {
+    return FindWindowExW(Area(), nullptr, L"MPlayer - The Movie Player", L"MPlayer - The Movie Player");
+  }
+
+  ProgramFolder players{L"preview_player.exe", L"encoder_child.exe"};
+  testpaths::TempFile log{"player.log"};
+};
+
+TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
+  SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"colorspace");
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
+  EXPECT_TRUE(dlg.m_step1.m_bPreviewing);
+  EXPECT_EQ(dlg.m_step1.GetItemText(IDC_PREVIEW), L"Stop Preview");
+  EXPECT_EQ(PlayerLog(), (std::vector<std::string>{"start direct3d", "start gl"}));
+  EXPECT_EQ(dlg.m_redirInfo.m_nWidth, 1280);
+  EXPECT_EQ(dlg.m_nLength, 5);
+  ASSERT_TRUE(Pump(15000, [&] { return IsWindowVisible(Area()) != FALSE; }));
+  RECT frame, area;
+  GetClientRect(dlg.GetItem(IDC_PREVIEW_FRAME), &frame);
+  GetWindowRect(Area(), &area);
+  MapWindowPoints(nullptr, dlg.GetItem(IDC_PREVIEW_FRAME), reinterpret_cast<POINT*>(&area), 2);
+  PreviewPlace want = FitPreview(frame.right, frame.bottom, 1280, 720);
+  EXPECT_EQ(area.left, want.x);
+  EXPECT_EQ(area.top, want.y);
+  EXPECT_EQ(area.right - area.left, want.width);
+  EXPECT_EQ(area.bottom - area.top, want.height);
+  ASSERT_NE(Player(), nullptr);
+  Pump(3000);  // frames on screen
+  wintest::SaveScreenshot("encoder-file-page");
+
+  // Seek buttons and the wheel: one notch away from the user seeks back,
+  // towards the user or two notches forward.
+  Click(dlg.GetItem(IDC_SEEK_FORWARD));
+  Click(dlg.GetItem(IDC_SEEK_BACKWARD));
+  for (short delta : {120, -120, 240})
+    PostMessageW(List(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
+  Pump(1500);
+  std::vector<std::string> keys;
+  for (const std::string& l : PlayerLog())
+    if (l.rfind("key ", 0) == 0) keys.push_back(l);
+  EXPECT_EQ(keys, (std::vector<std::string>{"key right", "key left", "key left", "key right", "key right"}));
+
+  // The video's own end puts the button back.
+  ASSERT_TRUE(Pump(30000, [&] { return !dlg.m_step1.m_bPreviewing; }));
+  EXPECT_TRUE(Logged("end"));
+  EXPECT_EQ(dlg.m_step1.GetItemText(IDC_PREVIEW), L"Preview");
+  GetWindowRect(Area(), &area);
+  EXPECT_EQ(area.right - area.left, 0);
+}
+
+TEST_F(Preview, AllOutputsFailingStayIdleAndConvertStopsAPlayingPreview) {
+  for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2"})
+    SetEnvironmentVariableW(name, L"error");
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
+  Pump(1000);
+  EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
+  EXPECT_EQ(Starts(), 3);
+  EXPECT_TRUE(boxes.Seen().empty());
+  EXPECT_TRUE(IsWindowEnabled(dlg.GetSafeHwnd()));
+
+  for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2"})
+    SetEnvironmentVariableW(name, nullptr);
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
+  ASSERT_TRUE(dlg.m_step1.m_bPreviewing);
+  ASSERT_TRUE(Pump(15000, [&] { return Player() != nullptr; }));
+  Click(dlg.GetItem(IDC_CONVERT));
+  EXPECT_TRUE(Logged("quit"));
+  EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
+  ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+}
+
+TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
+  SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"silent");
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
+  EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
+  Pump(500);
+  EXPECT_EQ(Starts(), 1) << "an output that neither fails nor opens is kept";
+  EXPECT_EQ(boxes.Seen(),
+            std::vector<std::wstring>{L"DirectX or Video Driver Unsupported.\nAfter reinstalling the program, please try again!"});
+
+  // Opened, but its window never comes: string 105.
+  SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"nowindow");
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
+  ASSERT_TRUE(Pump(30000, [&] { return boxes.Seen().size() == 2; }));
+  EXPECT_EQ(boxes.Seen()[1], L"After reinstalling the program, please try again!");
+}
+
+// The same windows in Korean, from the Korean language library.
+TEST_F(Preview, KoreanScreenshots) {
+  HMODULE korean = LoadLibraryExW((GetAppFolder() + L"LANG_KOR.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(korean, nullptr);
+  fw::SetResourceModule(korean);
+  {
+    CZephraEncoderDlg kor;
+    kor.m_strAppFolder = players.Path();
+    ASSERT_TRUE(kor.Create());
+    ShowWindow(dlg.GetSafeHwnd(), SW_HIDE);
+    ShowWindow(kor.GetSafeHwnd(), SW_SHOW);
+    kor.AddFile(W(videos / "clip.mp4"));
+    kor.AddFile(Source("talk.avi", "forever"));
+    ListView_SetItemState(kor.GetItem(IDC_FILE_LIST), 0, LVIS_SELECTED, LVIS_SELECTED);
+    kor.TogglePreview();
+    ASSERT_TRUE(Pump(15000, [&] { return IsWindowVisible(kor.m_hPreviewArea) != FALSE; }));
+    Pump(3000);
+    wintest::SaveScreenshot("encoder-file-page-korean");
+    ListView_SetCheckState(kor.GetItem(IDC_FILE_LIST), 0, FALSE);
+    kor.m_strAppFolder = programs.Path();
+    SendMessageW(kor.GetItem(IDC_CONVERT), BM_CLICK, 0, 0);
+    ASSERT_TRUE(Pump(30000, [&] { return kor.m_redirEncoder.m_nPercent >= 20; }));
+    Pump(1200);
+    wintest::SaveScreenshot("encoder-progress-page-korean");
+    kor.StopConversion();
+  }
+  fw::SetResourceModule(nullptr);
+  FreeLibrary(korean);
+}
+
+}  // namespace

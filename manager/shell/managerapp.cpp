@@ -1,0 +1,33 @@
+#include "manager/shell/managerapp.h"
+
+#include <commctrl.h>
+#include <windows.h>
+
+#include <FreeImage.h>
+
+#include "fw/trace.h"
+#include "manager/shell/dlgmanager.h"
+#include "manager/shell/showmessage.h"
+
+CManagerApp theApp;
+
+CManagerApp::CManagerApp() : fw::App("Manager") {}
+
+bool CManagerApp::InitInstance() {
+  INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&icc);
+
+  // Plug-ins built into the program only.
+  FreeImage_Initialise(FALSE);
+  {
+    CDlgManager dlg;  // makes itself the main window and the messages' owner
+    INT_PTR result = dlg.DoModal();
+    fw::Trace("Manager: main window ended with %d\n", static_cast<int>(result));
+  }
+  SetMessageOwner(nullptr);
+  SetMainWnd(nullptr);
+  FreeImage_DeInitialise();
+  return false;
+}
+
+FW_DEFINE_WINMAIN(theApp)

@@ -1,0 +1,283 @@
+// Manager.exe as a whole program: started as a real process and driven from
+// outside with the window driver, as a user would (buttons, mouse, keys, the
+// system menu, the window frame).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "manager/res/resource.h"
+#include "tests/support/wintest.h"
+
+using wintest::Process;
+
+namespace {
+
+const char kTitleBackground[] = "VT-MANAGER  >  BACKGROUND IMAGE";
+const char kTitleRecord[] = "VT-MANAGER  >  RECORD";
+const DWORD kWait = 20000;
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+struct Rect {
+  long x = 0, y = 0, w = 0, h = 0;
+};
+
+// Runs the window driver; its output without the trailing line break.
+struct Driven {
+  DWORD code = 99;
+  std::string out;
+};
+Driven Drive(const std::string& args) {
+  wintest::RunResult r;
+  Driven d;
+  if (!wintest::RunCapture(wintest::ExeDir() + "windriver.exe", args, &r, 60000)) return d;
+  d.code = r.exitCode;
+  d.out = r.output;
+  while (!d.out.empty() && (d.out.back() == '\n' || d.out.back() == '\r')) d.out.pop_back();
+  return d;
+}
+
+Rect ParseRect(const std::string& text) {
+  Rect r;
+  std::istringstream in(text);
+  in >> r.x >> r.y >> r.w >> r.h;
+  return r;
+}
+
+std::string ScreenshotPath(const std::string& name) {
+  std::string dir = wintest::FromUnixPath(VT_SCREENSHOT_DIR);
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir + "\\" + name + ".png";
+}
+
+class ManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string exe = wintest::ExeDir() + "Manager.exe";
+    ASSERT_NE(GetFileAttributesA(exe.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(manager.Start(exe));
+    pid = std::to_string(manager.pid());
+  }
+  // Waits for the main window; its handle goes to `main`.
+  void FindMain() {
+    Driven found = Drive("-t 30000 find " + Quote(MainSpec(kTitleBackground)));
+    ASSERT_EQ(found.code, 0u) << "no main window titled \"" << kTitleBackground << "\"";
+    main = found.out.substr(0, found.out.find('\n'));
+  }
+  void TearDown() override { manager.Kill(); }
+
+  std::string MainSpec(const std::string& title) const {
+    return "class=#32770,pid=" + pid + ",title=" + title;
+  }
+  std::string Text(const std::string& control = "") const {
+    return Drive("text " + main + (control.empty() ? "" : " " + control)).out;
+  }
+  std::string Check(int id) const { return Drive("check " + main + " " + std::to_string(id)).out; }
+  // Rectangle of a control relative to the main window's client area.
+  Rect InClient(const std::string& control) const {
+    Rect client = ParseRect(Drive("client " + main).out);
+    Rect r = ParseRect(Drive("rect " + main + " " + control).out);
+    r.x -= client.x;
+    r.y -= client.y;
+    return r;
+  }
+  Rect Client() const { return ParseRect(Drive("client " + main).out); }
+  // The page: the dialog that is a child of the main window.
+  std::string Page() const {
+    Driven d = Drive("children " + main);
+    std::istringstream in(d.out);
+    std::string line;
+    HWND mainWnd = reinterpret_cast<HWND>(std::stoull(main, nullptr, 16));
+    while (std::getline(in, line)) {
+      if (line.find("class=\"#32770\"") == std::string::npos) continue;
+      std::string h = line.substr(0, line.find(' '));
+      if (GetParent(reinterpret_cast<HWND>(std::stoull(h, nullptr, 16))) == mainWnd) return h;
+    }
+    return "";
+  }
+  void WaitForSplashGone() {
+    ASSERT_EQ(Drive("-t 15000 gone class=SplashScreenExClass,visible=0,pid=" + pid).code, 0u);
+  }
+  void Screenshot(const std::string& window, const std::string& name) {
+    EXPECT_EQ(Drive("screenshot " + window + " " + Quote(ScreenshotPath(name))).code, 0u) << name;
+  }
+  // Without a window manager Wine draws no frames: the client area only.
+  void ScreenshotClient(const std::string& window, const std::string& name) {
+    EXPECT_EQ(Drive("screenshot-client " + window + " " + Quote(ScreenshotPath(name))).code, 0u)
+        << name;
+  }
+
+  Process manager;
+  std::string pid;
+  std::string main;
+};
+
+TEST_F(ManagerTest, SplashIsTopmostCentredAndGoesAway) {
+  // The splash lives about 2.7 s from the main window's start: look at once.
+  std::string spec = "class=SplashScreenExClass,pid=" + pid;
+  Driven found = Drive("-t 30000 find " + spec);
+  ASSERT_EQ(found.code, 0u) << "no splash seen";
+  DWORD seen = GetTickCount();
+  Driven info = Drive("info " + found.out);
+  EXPECT_NE(info.out.find("topmost=1"), std::string::npos) << info.out;
+  size_t at = info.out.find("rect=");
+  ASSERT_NE(at, std::string::npos) << info.out;
+  Rect r = ParseRect(info.out.substr(at + 5));
+  EXPECT_EQ(r.w, 400);
+  EXPECT_EQ(r.h, 200);
+  EXPECT_EQ(r.x, (GetSystemMetrics(SM_CXSCREEN) - 400) / 2);
+  EXPECT_EQ(r.y, (GetSystemMetrics(SM_CYSCREEN) - 200) / 2);
+  Screenshot("screen", "manager-splash");
+
+  WaitForSplashGone();
+  EXPECT_LT(GetTickCount() - seen, 8000u);
+  EXPECT_EQ(Drive("-t 0 find visible=0," + spec).code, 1u) << "the splash window still exists";
+  FindMain();
+}
+
+TEST_F(ManagerTest, PageSelectorsSwitchPagesAndTitles) {
+  FindMain();
+  EXPECT_EQ(Text(), kTitleBackground);
+  EXPECT_EQ(Check(IDC_BACKGROUND_IMAGE), "1");
+  EXPECT_EQ(Check(IDC_RECORD), "0");
+  std::string firstPage = Page();
+  ASSERT_FALSE(firstPage.empty()) << "no page";
+  EXPECT_EQ(Drive("-t 0 find " + Quote("class=#32770,pid=" + pid + ",title=")).code, 1u)
+      << "no other window";
+  // The buttons take the size of their pictures.
+  for (int id : {IDC_EXIT, IDC_BACKGROUND_IMAGE, IDC_RECORD}) {
+    Rect b = InClient(std::to_string(id));
+    EXPECT_EQ(b.w, 177) << id;
+    EXPECT_EQ(b.h, 37) << id;
+  }
+
+  WaitForSplashGone();
+  ScreenshotClient(main, "manager-background");
+
+  // Clicking the checked selector again keeps the page.
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_BACKGROUND_IMAGE)).code, 0u);
+  EXPECT_EQ(Check(IDC_BACKGROUND_IMAGE), "1");
+  EXPECT_EQ(Page(), firstPage);
+
+  // RECORD with the real mouse.
+  ASSERT_EQ(Drive("mouse " + main + " " + std::to_string(IDC_RECORD)).code, 0u);
+  EXPECT_EQ(Drive("wait-text " + main + " " + Quote(kTitleRecord)).code, 0u) << Text();
+  EXPECT_EQ(Check(IDC_RECORD), "1");
+  EXPECT_EQ(Check(IDC_BACKGROUND_IMAGE), "0");
+  std::string recordPage = Page();
+  EXPECT_FALSE(recordPage.empty());
+  EXPECT_NE(recordPage, firstPage);
+  ScreenshotClient(main, "manager-record");
+
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_BACKGROUND_IMAGE)).code, 0u);
+  EXPECT_EQ(Drive("wait-text " + main + " " + Quote(kTitleBackground)).code, 0u) << Text();
+  EXPECT_EQ(Check(IDC_BACKGROUND_IMAGE), "1");
+  EXPECT_EQ(Check(IDC_RECORD), "0");
+  std::string again = Page();
+  EXPECT_FALSE(again.empty());
+  EXPECT_NE(again, recordPage);
+}
+
+TEST_F(ManagerTest, AboutBoxFromSystemMenuClosesOnClick) {
+  FindMain();
+  WaitForSplashGone();
+  ASSERT_EQ(Drive("syscommand " + main + " " + std::to_string(IDM_ABOUTBOX)).code, 0u);
+  std::string spec = Quote("class=#32770,pid=" + pid + ",title=");
+  Driven about = Drive("find " + spec);
+  ASSERT_EQ(about.code, 0u) << "no about box";
+  Rect r = ParseRect(Drive("rect " + about.out).out);
+  EXPECT_EQ(r.w, 450);
+  EXPECT_EQ(r.h, 123);
+  Screenshot(about.out, "manager-about");
+
+  // A left click anywhere on its shape closes it.
+  ASSERT_EQ(Drive("mouse " + about.out + " at=300,100").code, 0u);
+  EXPECT_EQ(Drive("gone " + spec).code, 0u) << "the about box is still open";
+  EXPECT_EQ(Text(), kTitleBackground);
+}
+
+TEST_F(ManagerTest, ResizingMovesExitAndPageButNotBelowStartSize) {
+  FindMain();
+  WaitForSplashGone();
+  Rect start = ParseRect(Drive("rect " + main).out);
+  Rect client = Client();
+  Rect exit = InClient(std::to_string(IDC_EXIT));
+  long exitRight = client.w - (exit.x + exit.w);
+  Rect record = InClient(std::to_string(IDC_RECORD));
+
+  auto checkLayout = [&](const char* when) {
+    Rect c = Client();
+    Rect e = InClient(std::to_string(IDC_EXIT));
+    EXPECT_EQ(c.w - (e.x + e.w), exitRight) << when;
+    EXPECT_EQ(e.y, exit.y) << when;
+    Rect rec = InClient(std::to_string(IDC_RECORD));
+    EXPECT_EQ(rec.x, record.x) << when;
+    EXPECT_EQ(rec.y, record.y) << when;
+    Rect p = InClient(Page());
+    EXPECT_EQ(p.x, 0) << when;
+    EXPECT_EQ(p.y, 50) << when;
+    EXPECT_EQ(p.w, c.w) << when;
+    EXPECT_EQ(p.h, c.h - 60) << when;
+  };
+  checkLayout("at start");
+
+  // Drag the size grip (the client area's bottom-right corner) outwards, as
+  // a user does; then inwards past the start size, where it stops.
+  auto dragGrip = [&](const Rect& from, long dx, long dy) {
+    long x = from.w - 10, y = from.h - 10;
+    return Drive("drag " + main + " " + std::to_string(x) + "," + std::to_string(y) + " " +
+                 std::to_string(x + dx) + "," + std::to_string(y + dy))
+        .code;
+  };
+  ASSERT_EQ(dragGrip(start, 120, 80), 0u);
+  Rect bigger = ParseRect(Drive("rect " + main).out);
+  EXPECT_GT(bigger.w, start.w);
+  EXPECT_GT(bigger.h, start.h);
+  checkLayout("larger");
+  ScreenshotClient(main, "manager-larger");
+
+  ASSERT_EQ(dragGrip(bigger, -400, -300), 0u);
+  Rect smallest = ParseRect(Drive("rect " + main).out);
+  EXPECT_EQ(smallest.w, start.w);
+  EXPECT_EQ(smallest.h, start.h);
+  checkLayout("back at the smallest size");
+
+  // Minimised and restored, the page comes back at its place.
+  ASSERT_EQ(Drive("show " + main + " min").code, 0u);
+  ASSERT_EQ(Drive("show " + main + " restore").code, 0u);
+  Sleep(300);
+  checkLayout("restored");
+}
+
+// The ways a user ends the program while nothing runs: all end it with 0.
+TEST_F(ManagerTest, ExitCloseAndEscapeEndTheProgram) {
+  FindMain();
+  struct Way {
+    const char* name;
+    std::string args;
+  };
+  WaitForSplashGone();
+  const Way ways[] = {
+      {"EXIT clicked", "mouse %s " + std::to_string(IDC_EXIT)},
+      {"close command", "close %s"},
+      {"Escape", "keys %s ESC"},
+  };
+  for (const Way& way : ways) {
+    if (!manager.Running()) {
+      SetUp();
+      FindMain();
+      WaitForSplashGone();
+    }
+    std::string args = way.args;
+    args.replace(args.find("%s"), 2, main);
+    ASSERT_EQ(Drive(args).code, 0u) << way.name;
+    EXPECT_TRUE(manager.Wait(kWait)) << way.name << " did not end the program";
+    EXPECT_EQ(manager.ExitCode(), 0u) << way.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "tests/support/unixrun.h"
+
+#include <cstring>
+
+namespace unixrun {
+
+namespace {
+using UnixNameFn = char*(CDECL*)(LPCWSTR);
+
+UnixNameFn UnixName() {
+  FARPROC proc = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+  UnixNameFn fn = nullptr;
+  static_assert(sizeof fn == sizeof proc, "function pointers");
+  std::memcpy(&fn, &proc, sizeof proc);
+  return fn;
+}
+}  // namespace
+
+bool Available() { return UnixName() != nullptr; }
+
+std::string UnixPath(const std::wstring& windowsPath) {
+  UnixNameFn fn = UnixName();
+  char* u = fn ? fn(windowsPath.c_str()) : nullptr;
+  if (!u) return std::string();
+  std::string s = u;
+  HeapFree(GetProcessHeap(), 0, u);
+  return s;
+}
+
+bool LooksLikeWindowsPath(const std::wstring& a) {
+  return (a.size() >= 3 && a[1] == L':' && (a[2] == L'\\' || a[2] == L'/')) ||
+         (a.size() >= 2 && a[0] == L'\\' && a[1] == L'\\');
+}
+
+std::string Narrow(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+std::wstring Widen(const std::string& s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring w(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], n);
+  return w;
+}
+
+std::wstring Quote(const std::wstring& a) {
+  std::wstring q = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : a) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, L'\\');
+  return q + L"\"";
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool StartShell(const std::string& script, const std::vector<std::wstring>& args) {
+  std::wstring cmd = Quote(L"/bin/sh") + L" -c " + Quote(Widen(script));
+  for (const std::wstring& a : args) cmd += L" " + Quote(a);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::vector<wchar_t> line(cmd.begin(), cmd.end());
+  line.push_back(L'\0');
+  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return false;
+  if (pi.hThread) CloseHandle(pi.hThread);
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  return true;
+}
+
+std::wstring TempFile(const wchar_t* prefix) {
+  wchar_t dir[MAX_PATH], file[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  GetTempFileNameW(dir, prefix, 0, file);
+  return file;
+}
+
+}  // namespace unixrun

@@ -1,0 +1,719 @@
+// The window driver: drives GUI programs from outside as a user would, for
+// whole-program tests and demo scripts under Wine.
+//
+//   windriver [-t TIMEOUT_MS] COMMAND ARGS...      (windriver help: the list)
+//
+// WINDOW picks top-level windows: "0x1234" (a handle), or parts
+// "class=CLS,pid=N,visible=0,title=TEXT" separated by commas (title last, so
+// that it may hold commas); a text without "=" is a title. Only visible windows
+// match unless visible=0. Commands that need one window wait for it up to the
+// timeout (default 10000 ms).
+// CONTROL picks a descendant of the window: a decimal control id,
+// "text=LABEL", "class=CLS" (the first of that class) or "0x1234".
+// Exit codes: 0 done, 1 not found / timed out / failed, 2 usage.
+//
+// New commands: add a function and a line to kCommands.
+#include <windows.h>
+
+#include <FreeImage.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/wintest.h"
+
+namespace {
+
+DWORD g_timeout = 10000;
+
+using Args = std::vector<std::string>;
+
+void Fail(const char* fmt, const std::string& what) {
+  std::fprintf(stderr, "windriver: ");
+  std::fprintf(stderr, fmt, what.c_str());
+  std::fprintf(stderr, "\n");
+}
+
+bool ParseInt(const std::string& s, long* value) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 0);
+  if (*end) return false;
+  *value = v;
+  return true;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+HWND ParseHandle(const std::string& s) {
+  if (!StartsWith(s, "0x")) return nullptr;
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(s.c_str(), nullptr, 16)));
+}
+
+std::string Hex(HWND wnd) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(wnd)));
+  return buf;
+}
+
+// Window text that does not hang on a busy window.
+std::string Text(HWND wnd) {
+  char buf[1024];
+  DWORD_PTR n = 0;
+  if (!SendMessageTimeoutA(wnd, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf),
+                           SMTO_ABORTIFHUNG, 2000, &n))
+    return std::string();
+  return std::string(buf, n);
+}
+
+// --- finding windows -------------------------------------------------------
+
+struct WindowSpec {
+  HWND hwnd = nullptr;
+  std::string cls;
+  bool hasTitle = false;
+  std::string title;
+  DWORD pid = 0;
+  bool visibleOnly = true;
+};
+
+bool ParseWindowSpec(const std::string& s, WindowSpec* spec) {
+  if (HWND h = ParseHandle(s)) {
+    spec->hwnd = h;
+    return true;
+  }
+  if (s.find('=') == std::string::npos) {
+    spec->hasTitle = true;
+    spec->title = s;
+    return true;
+  }
+  size_t pos = 0;
+  while (pos <= s.size()) {
+    std::string rest = s.substr(pos);
+    if (StartsWith(rest, "title=")) {
+      spec->hasTitle = true;
+      spec->title = rest.substr(6);
+      return true;
+    }
+    size_t comma = s.find(',', pos);
+    std::string part = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    long v = 0;
+    if (StartsWith(part, "class="))
+      spec->cls = part.substr(6);
+    else if (StartsWith(part, "pid=") && ParseInt(part.substr(4), &v))
+      spec->pid = static_cast<DWORD>(v);
+    else if (part == "visible=0")
+      spec->visibleOnly = false;
+    else if (part == "visible=1")
+      spec->visibleOnly = true;
+    else
+      return false;
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return true;
+}
+
+bool Matches(const WindowSpec& spec, HWND w) {
+  if (spec.visibleOnly && !IsWindowVisible(w)) return false;
+  if (spec.pid) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid != spec.pid) return false;
+  }
+  if (!spec.cls.empty() && wintest::ClassName(w) != spec.cls) return false;
+  if (spec.hasTitle && Text(w) != spec.title) return false;
+  return true;
+}
+
+std::vector<HWND> MatchingWindows(const WindowSpec& spec) {
+  std::vector<HWND> found;
+  if (spec.hwnd) {
+    if (IsWindow(spec.hwnd)) found.push_back(spec.hwnd);
+    return found;
+  }
+  struct State {
+    const WindowSpec* spec;
+    std::vector<HWND>* found;
+  } state{&spec, &found};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* st = reinterpret_cast<State*>(lp);
+        if (Matches(*st->spec, w)) st->found->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&state));
+  return found;
+}
+
+// The first window matching `arg`, waiting up to the timeout.
+HWND FindWindowArg(const std::string& arg) {
+  WindowSpec spec;
+  if (!ParseWindowSpec(arg, &spec)) {
+    Fail("bad window \"%s\"", arg);
+    return nullptr;
+  }
+  HWND found = nullptr;
+  wintest::WaitUntil(
+      [&] {
+        std::vector<HWND> all = MatchingWindows(spec);
+        found = all.empty() ? nullptr : all.front();
+        return found != nullptr;
+      },
+      g_timeout);
+  if (!found) Fail("no window \"%s\"", arg);
+  return found;
+}
+
+// A descendant of `parent` named by `arg` (see CONTROL above).
+HWND FindControl(HWND parent, const std::string& arg) {
+  if (HWND h = ParseHandle(arg)) return IsWindow(h) ? h : nullptr;
+  struct State {
+    long id = -1;
+    std::string text, cls;
+    HWND found = nullptr;
+  } st;
+  if (StartsWith(arg, "text="))
+    st.text = arg.substr(5);
+  else if (StartsWith(arg, "class="))
+    st.cls = arg.substr(6);
+  else if (!ParseInt(arg, &st.id)) {
+    Fail("bad control \"%s\"", arg);
+    return nullptr;
+  }
+  wintest::WaitUntil(
+      [&] {
+        EnumChildWindows(
+            parent,
+            [](HWND w, LPARAM lp) -> BOOL {
+              auto* s = reinterpret_cast<State*>(lp);
+              bool hit = s->id >= 0 ? GetDlgCtrlID(w) == s->id
+                         : !s->cls.empty() ? wintest::ClassName(w) == s->cls
+                                           : Text(w) == s->text;
+              if (hit) s->found = w;
+              return !hit;
+            },
+            reinterpret_cast<LPARAM>(&st));
+        return st.found != nullptr;
+      },
+      g_timeout);
+  if (!st.found) Fail("no control \"%s\"", arg);
+  return st.found;
+}
+
+// WINDOW [CONTROL]: the control when given, else the window.
+HWND Target(const Args& a, size_t i = 0) {
+  HWND w = FindWindowArg(a[i]);
+  if (!w || a.size() <= i + 1) return w;
+  return FindControl(w, a[i + 1]);
+}
+
+void PrintRect(const RECT& r) {
+  std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// --- input ------------------------------------------------------------------
+
+void Activate(HWND wnd) {
+  HWND top = GetAncestor(wnd, GA_ROOT);
+  SetForegroundWindow(top);
+  BringWindowToTop(top);
+  Sleep(100);
+}
+
+void MouseAt(int x, int y, DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+  SendInput(1, &in, sizeof in);
+  Sleep(30);
+}
+
+// "X,Y" into a point.
+bool ParsePoint(const std::string& s, POINT* p) {
+  size_t comma = s.find(',');
+  long x = 0, y = 0;
+  if (comma == std::string::npos || !ParseInt(s.substr(0, comma), &x) ||
+      !ParseInt(s.substr(comma + 1), &y))
+    return false;
+  p->x = x;
+  p->y = y;
+  return true;
+}
+
+struct KeyName {
+  const char* name;
+  WORD vk;
+};
+const KeyName kKeys[] = {
+    {"ESC", VK_ESCAPE}, {"ENTER", VK_RETURN}, {"TAB", VK_TAB},       {"SPACE", VK_SPACE},
+    {"BACK", VK_BACK},  {"DEL", VK_DELETE},   {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT},
+    {"UP", VK_UP},      {"DOWN", VK_DOWN},    {"HOME", VK_HOME},     {"END", VK_END},
+    {"ALT", VK_MENU},   {"CTRL", VK_CONTROL}, {"SHIFT", VK_SHIFT},   {"APPS", VK_APPS},
+};
+
+// "ESC", "A", "F4", "ALT+F4", "CTRL+A" into virtual keys (modifiers first).
+bool ParseKeys(const std::string& s, std::vector<WORD>* keys) {
+  size_t pos = 0;
+  while (pos <= s.size()) {
+    size_t plus = s.find('+', pos);
+    std::string part = s.substr(pos, plus == std::string::npos ? std::string::npos : plus - pos);
+    WORD vk = 0;
+    for (const KeyName& k : kKeys)
+      if (part == k.name) vk = k.vk;
+    if (!vk && part.size() == 1 && std::isalnum(static_cast<unsigned char>(part[0])))
+      vk = static_cast<WORD>(std::toupper(static_cast<unsigned char>(part[0])));
+    long f = 0;
+    if (!vk && part.size() > 1 && part[0] == 'F' && ParseInt(part.substr(1), &f) && f >= 1 &&
+        f <= 24)
+      vk = static_cast<WORD>(VK_F1 + f - 1);
+    if (!vk) return false;
+    keys->push_back(vk);
+    if (plus == std::string::npos) break;
+    pos = plus + 1;
+  }
+  return !keys->empty();
+}
+
+void SendKey(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+  Sleep(20);
+}
+
+// --- screenshots -------------------------------------------------------------
+
+bool SavePicture(const wintest::Capture& cap, const std::string& path) {
+  if (cap.width <= 0) return false;
+  size_t dot = path.find_last_of('.');
+  std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".bmp") return wintest::SaveBmp(cap, path);
+  FreeImage_Initialise(FALSE);
+  FIBITMAP* bmp = FreeImage_Allocate(cap.width, cap.height, 24);
+  bool ok = false;
+  if (bmp) {
+    for (int y = 0; y < cap.height; ++y) {
+      BYTE* row = FreeImage_GetScanLine(bmp, cap.height - 1 - y);  // FreeImage is bottom-up
+      for (int x = 0; x < cap.width; ++x) {
+        uint32_t p = cap.at(x, y);
+        row[x * 3 + FI_RGBA_BLUE] = p & 0xFF;
+        row[x * 3 + FI_RGBA_GREEN] = (p >> 8) & 0xFF;
+        row[x * 3 + FI_RGBA_RED] = (p >> 16) & 0xFF;
+      }
+    }
+    ok = FreeImage_Save(FIF_PNG, bmp, path.c_str(), PNG_DEFAULT) != FALSE;
+    FreeImage_Unload(bmp);
+  }
+  FreeImage_DeInitialise();
+  return ok;
+}
+
+// --- commands ----------------------------------------------------------------
+
+int CmdFind(const Args& a) {
+  WindowSpec spec;
+  if (!ParseWindowSpec(a[0], &spec)) return Fail("bad window \"%s\"", a[0]), 2;
+  std::vector<HWND> all;
+  wintest::WaitUntil([&] { return !(all = MatchingWindows(spec)).empty(); }, g_timeout);
+  for (HWND w : all) std::printf("%s\n", Hex(w).c_str());
+  if (all.empty()) Fail("no window \"%s\"", a[0]);
+  return all.empty() ? 1 : 0;
+}
+
+int CmdGone(const Args& a) {
+  WindowSpec spec;
+  if (!ParseWindowSpec(a[0], &spec)) return Fail("bad window \"%s\"", a[0]), 2;
+  if (wintest::WaitUntil([&] { return MatchingWindows(spec).empty(); }, g_timeout)) return 0;
+  Fail("window \"%s\" is still there", a[0]);
+  return 1;
+}
+
+int CmdWindows(const Args& a) {
+  long pid = 0;
+  if (a[0] != "all" && !ParseInt(a[0], &pid)) return Fail("bad process id \"%s\"", a[0]), 2;
+  WindowSpec spec;
+  spec.visibleOnly = false;
+  spec.pid = static_cast<DWORD>(pid);
+  for (HWND w : MatchingWindows(spec)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    RECT r;
+    GetWindowRect(w, &r);
+    std::printf("%s pid=%lu visible=%d rect=%ld,%ld,%ld,%ld class=\"%s\" title=\"%s\"\n",
+                Hex(w).c_str(), owner, IsWindowVisible(w) ? 1 : 0, r.left, r.top,
+                r.right - r.left, r.bottom - r.top, wintest::ClassName(w).c_str(),
+                Text(w).c_str());
+  }
+  return 0;
+}
+
+int CmdChildren(const Args& a) {
+  HWND w = FindWindowArg(a[0]);
+  if (!w) return 1;
+  EnumChildWindows(
+      w,
+      [](HWND c, LPARAM) -> BOOL {
+        RECT r;
+        GetWindowRect(c, &r);
+        std::printf("%s id=%d visible=%d rect=%ld,%ld,%ld,%ld class=\"%s\" text=\"%s\"\n",
+                    Hex(c).c_str(), GetDlgCtrlID(c), IsWindowVisible(c) ? 1 : 0, r.left, r.top,
+                    r.right - r.left, r.bottom - r.top, wintest::ClassName(c).c_str(),
+                    Text(c).c_str());
+        return TRUE;
+      },
+      0);
+  return 0;
+}
+
+int CmdInfo(const Args& a) {
+  HWND w = Target(a);
+  if (!w) return 1;
+  RECT r, c;
+  GetWindowRect(w, &r);
+  GetClientRect(w, &c);
+  LONG style = GetWindowLongA(w, GWL_STYLE), ex = GetWindowLongA(w, GWL_EXSTYLE);
+  DWORD_PTR check = 0;
+  SendMessageTimeoutA(w, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &check);
+  std::printf("hwnd=%s\nclass=%s\nid=%d\ntext=%s\nvisible=%d\nenabled=%d\ntopmost=%d\n"
+              "iconic=%d\nzoomed=%d\ncheck=%d\nrect=%ld %ld %ld %ld\nclient=%ld %ld\n"
+              "style=0x%08lx\nexstyle=0x%08lx\n",
+              Hex(w).c_str(), wintest::ClassName(w).c_str(), GetDlgCtrlID(w), Text(w).c_str(),
+              IsWindowVisible(w) ? 1 : 0, IsWindowEnabled(w) ? 1 : 0,
+              (ex & WS_EX_TOPMOST) ? 1 : 0, IsIconic(w) ? 1 : 0, IsZoomed(w) ? 1 : 0,
+              static_cast<int>(check), r.left, r.top, r.right - r.left, r.bottom - r.top,
+              c.right, c.bottom, static_cast<unsigned long>(style),
+              static_cast<unsigned long>(ex));
+  return 0;
+}
+
+int CmdText(const Args& a) {
+  HWND w = Target(a);
+  if (!w) return 1;
+  std::printf("%s\n", Text(w).c_str());
+  return 0;
+}
+
+int CmdWaitText(const Args& a) {
+  HWND w = Target(Args(a.begin(), a.end() - 1));
+  if (!w) return 1;
+  const std::string& want = a.back();
+  if (wintest::WaitUntil([&] { return Text(w) == want; }, g_timeout)) return 0;
+  std::fprintf(stderr, "windriver: text is \"%s\", not \"%s\"\n", Text(w).c_str(), want.c_str());
+  return 1;
+}
+
+int CmdCheck(const Args& a) {
+  HWND w = Target(a);
+  if (!w) return 1;
+  DWORD_PTR check = 0;
+  if (!SendMessageTimeoutA(w, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &check)) return 1;
+  std::printf("%d\n", static_cast<int>(check));
+  return 0;
+}
+
+int CmdRect(const Args& a) {
+  HWND w = Target(a);
+  if (!w) return 1;
+  RECT r;
+  GetWindowRect(w, &r);
+  PrintRect(r);
+  return 0;
+}
+
+int CmdClient(const Args& a) {
+  HWND w = Target(a);
+  if (!w) return 1;
+  RECT r;
+  GetClientRect(w, &r);
+  MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  PrintRect(r);
+  return 0;
+}
+
+int CmdClick(const Args& a) {
+  HWND w = Target(a);
+  if (!w) return 1;
+  // A click that opens a modal window returns only when it closes: do not
+  // wait for that.
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(w, BM_CLICK, 0, 0, SMTO_NORMAL, 3000, &r);
+  return 0;
+}
+
+int CmdPostClick(const Args& a) {
+  HWND w = Target(a);
+  if (!w) return 1;
+  return PostMessageA(w, BM_CLICK, 0, 0) ? 0 : 1;
+}
+
+// mouse WINDOW [CONTROL] [at=X,Y] [button=left|right|double]
+int CmdMouse(const Args& a) {
+  Args rest(a.begin(), a.end());
+  POINT at{-1, -1};
+  std::string button = "left";
+  while (rest.size() > 1) {
+    if (StartsWith(rest.back(), "at=")) {
+      if (!ParsePoint(rest.back().substr(3), &at)) return Fail("bad point \"%s\"", rest.back()), 2;
+    } else if (StartsWith(rest.back(), "button=")) {
+      button = rest.back().substr(7);
+    } else {
+      break;
+    }
+    rest.pop_back();
+  }
+  HWND w = Target(rest);
+  if (!w) return 1;
+  RECT c;
+  GetClientRect(w, &c);
+  POINT p = at.x >= 0 ? at : POINT{c.right / 2, c.bottom / 2};
+  ClientToScreen(w, &p);
+  Activate(w);
+  MouseAt(p.x, p.y, 0);
+  int clicks = button == "double" ? 2 : 1;
+  DWORD down = button == "right" ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  DWORD up = button == "right" ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  for (int i = 0; i < clicks; ++i) {
+    MouseAt(p.x, p.y, down);
+    MouseAt(p.x, p.y, up);
+  }
+  return 0;
+}
+
+// drag WINDOW FROM_X,FROM_Y TO_X,TO_Y: left button held, in window
+// coordinates (0,0 = the window's top-left corner, frame included).
+int CmdDrag(const Args& a) {
+  HWND w = FindWindowArg(a[0]);
+  POINT from, to;
+  if (!ParsePoint(a[1], &from) || !ParsePoint(a[2], &to)) return Fail("bad points%s", ""), 2;
+  if (!w) return 1;
+  RECT r;
+  GetWindowRect(w, &r);
+  Activate(w);
+  const int steps = 10;
+  MouseAt(r.left + from.x, r.top + from.y, 0);
+  MouseAt(r.left + from.x, r.top + from.y, MOUSEEVENTF_LEFTDOWN);
+  for (int i = 1; i <= steps; ++i)
+    MouseAt(r.left + from.x + (to.x - from.x) * i / steps,
+            r.top + from.y + (to.y - from.y) * i / steps, 0);
+  MouseAt(r.left + to.x, r.top + to.y, MOUSEEVENTF_LEFTUP);
+  Sleep(200);
+  return 0;
+}
+
+int CmdKeys(const Args& a) {
+  HWND w = FindWindowArg(a[0]);
+  if (!w) return 1;
+  std::vector<std::vector<WORD>> all;
+  for (size_t i = 1; i < a.size(); ++i) {
+    std::vector<WORD> keys;
+    if (!ParseKeys(a[i], &keys)) return Fail("bad key \"%s\"", a[i]), 2;
+    all.push_back(keys);
+  }
+  Activate(w);
+  for (const auto& keys : all) {
+    for (WORD vk : keys) SendKey(vk, false);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) SendKey(*it, true);
+  }
+  return 0;
+}
+
+int CmdChars(const Args& a) {
+  HWND w = Target(Args(a.begin(), a.end() - 1));
+  if (!w) return 1;
+  for (char c : a.back()) PostMessageA(w, WM_CHAR, static_cast<unsigned char>(c), 1);
+  return 0;
+}
+
+int PostCommand(const Args& a, UINT msg) {
+  long id = 0;
+  if (!ParseInt(a[1], &id)) return Fail("bad command id \"%s\"", a[1]), 2;
+  HWND w = FindWindowArg(a[0]);
+  if (!w) return 1;
+  return PostMessageA(w, msg, static_cast<WPARAM>(id), 0) ? 0 : 1;
+}
+int CmdCommand(const Args& a) { return PostCommand(a, WM_COMMAND); }
+int CmdSysCommand(const Args& a) { return PostCommand(a, WM_SYSCOMMAND); }
+
+int CmdClose(const Args& a) {
+  HWND w = FindWindowArg(a[0]);
+  if (!w) return 1;
+  return PostMessageA(w, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+
+int CmdResize(const Args& a) {
+  long width = 0, height = 0;
+  if (!ParseInt(a[1], &width) || !ParseInt(a[2], &height)) return Fail("bad size%s", ""), 2;
+  HWND w = FindWindowArg(a[0]);
+  if (!w) return 1;
+  SetWindowPos(w, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
+
+int CmdShow(const Args& a) {
+  static const struct {
+    const char* name;
+    int cmd;
+  } kShows[] = {{"min", SW_MINIMIZE}, {"max", SW_MAXIMIZE}, {"restore", SW_RESTORE}};
+  HWND w = FindWindowArg(a[0]);
+  if (!w) return 1;
+  for (const auto& s : kShows)
+    if (a[1] == s.name) return ShowWindowAsync(w, s.cmd), Sleep(300), 0;
+  return Fail("bad show \"%s\" (min, max or restore)", a[1]), 2;
+}
+
+int Screenshot(const Args& a, bool clientOnly) {
+  RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (a[0] != "screen") {
+    HWND w = Target(Args(a.begin(), a.end() - 1));
+    if (!w) return 1;
+    RECT screen = r;
+    if (clientOnly) {
+      GetClientRect(w, &r);
+      MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    } else {
+      GetWindowRect(w, &r);
+    }
+    IntersectRect(&r, &r, &screen);
+  }
+  Sleep(200);  // let a window that has just changed finish painting
+  if (SavePicture(wintest::CaptureScreenRect(r), a.back())) return 0;
+  Fail("cannot save \"%s\"", a.back());
+  return 1;
+}
+int CmdScreenshot(const Args& a) { return Screenshot(a, false); }
+// Without a window manager (a bare Xvfb) Wine draws no frames: the client
+// area is what there is to see.
+int CmdScreenshotClient(const Args& a) { return Screenshot(a, true); }
+
+int CmdStart(const Args& a) {
+  std::string args;
+  for (size_t i = 1; i < a.size(); ++i) args += (i > 1 ? " \"" : "\"") + a[i] + "\"";
+  std::string cmd = "\"" + a[0] + "\"" + (args.empty() ? "" : " " + args);
+  // The program's standard handles go nowhere, so that a script reading the
+  // driver's output does not wait for the program to end.
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &sa, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = si.hStdError = nul;
+  PROCESS_INFORMATION pi{};
+  BOOL started = CreateProcessA(a[0].c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &si, &pi);
+  CloseHandle(nul);
+  if (!started) return Fail("cannot start \"%s\"", a[0]), 1;
+  std::printf("%lu\n", pi.dwProcessId);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return 0;
+}
+
+int CmdWaitExit(const Args& a) {
+  long pid = 0;
+  if (!ParseInt(a[0], &pid)) return Fail("bad process id \"%s\"", a[0]), 2;
+  HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                         static_cast<DWORD>(pid));
+  if (!p) return 0;  // already gone, its code lost
+  DWORD code = 0;
+  bool ended = WaitForSingleObject(p, g_timeout) == WAIT_OBJECT_0;
+  if (ended) {
+    GetExitCodeProcess(p, &code);
+    std::printf("%lu\n", code);
+  } else {
+    Fail("process %s is still running", a[0]);
+  }
+  CloseHandle(p);
+  return ended ? 0 : 1;
+}
+
+int CmdHelp(const Args&);
+
+struct Command {
+  const char* name;
+  size_t minArgs;
+  size_t maxArgs;
+  int (*run)(const Args&);
+  const char* usage;
+};
+
+const Command kCommands[] = {
+    {"find", 1, 1, CmdFind, "WINDOW                 wait for it; print every match's handle"},
+    {"gone", 1, 1, CmdGone, "WINDOW                 wait until no window matches"},
+    {"windows", 1, 1, CmdWindows, "PID|all                list top-level windows"},
+    {"children", 1, 1, CmdChildren, "WINDOW                 list its descendants"},
+    {"info", 1, 2, CmdInfo, "WINDOW [CONTROL]       class, text, states, rectangles, styles"},
+    {"text", 1, 2, CmdText, "WINDOW [CONTROL]       print the text"},
+    {"wait-text", 2, 3, CmdWaitText, "WINDOW [CONTROL] TEXT  wait until the text is TEXT"},
+    {"check", 2, 2, CmdCheck, "WINDOW CONTROL         print the check state (0, 1, 2)"},
+    {"rect", 1, 2, CmdRect, "WINDOW [CONTROL]       screen rectangle: x y width height"},
+    {"client", 1, 2, CmdClient, "WINDOW [CONTROL]       client area on screen: x y width height"},
+    {"click", 2, 2, CmdClick, "WINDOW CONTROL         click a button (BM_CLICK)"},
+    {"post-click", 2, 2, CmdPostClick, "WINDOW CONTROL         post BM_CLICK, do not wait"},
+    {"mouse", 1, 4, CmdMouse,
+     "WINDOW [CONTROL] [at=X,Y] [button=left|right|double]  real mouse click (client X,Y; "
+     "default the centre)"},
+    {"drag", 3, 3, CmdDrag, "WINDOW X,Y X2,Y2       drag with the left button (window coordinates)"},
+    {"keys", 2, 32, CmdKeys, "WINDOW KEY...          activate and type keys: ESC, ENTER, A, F4, ALT+F4"},
+    {"chars", 2, 3, CmdChars, "WINDOW [CONTROL] TEXT  post WM_CHAR for each character"},
+    {"command", 2, 2, CmdCommand, "WINDOW ID              choose menu command ID (WM_COMMAND)"},
+    {"syscommand", 2, 2, CmdSysCommand, "WINDOW ID              choose system-menu command ID"},
+    {"close", 1, 1, CmdClose, "WINDOW                 ask it to close (WM_CLOSE)"},
+    {"resize", 3, 3, CmdResize, "WINDOW WIDTH HEIGHT    set the window size"},
+    {"show", 2, 2, CmdShow, "WINDOW min|max|restore"},
+    {"screenshot", 2, 3, CmdScreenshot, "WINDOW [CONTROL] FILE | screen FILE  save .png or .bmp"},
+    {"screenshot-client", 2, 3, CmdScreenshotClient, "WINDOW [CONTROL] FILE  the client area only"},
+    {"start", 1, 32, CmdStart,
+     "PROGRAM [ARGS...]      start a program; print its process id (from a shell under Wine,\n"
+     "                    read it from a file: the wineserver keeps a pipe open)"},
+    {"wait-exit", 1, 1, CmdWaitExit, "PID                    wait for its end; print its exit code"},
+    {"help", 0, 0, CmdHelp, "                       this list"},
+};
+
+int CmdHelp(const Args&) {
+  std::printf("usage: windriver [-t TIMEOUT_MS] COMMAND ARGS...\n");
+  for (const Command& c : kCommands) std::printf("  %-17s %s\n", c.name, c.usage);
+  std::printf("WINDOW: 0xHANDLE | TITLE | class=CLS,pid=N,visible=0,title=TEXT\n"
+              "CONTROL: ID | text=LABEL | class=CLS | 0xHANDLE\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "-t") {
+    long t = 0;
+    if (!ParseInt(args[1], &t) || t < 0) return CmdHelp(args), 2;
+    g_timeout = static_cast<DWORD>(t);
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return CmdHelp(args), 2;
+  for (const Command& c : kCommands) {
+    if (args[0] != c.name) continue;
+    Args rest(args.begin() + 1, args.end());
+    if (rest.size() < c.minArgs || rest.size() > c.maxArgs) {
+      std::fprintf(stderr, "usage: windriver %s %s\n", c.name, c.usage);
+      return 2;
+    }
+    int code = c.run(rest);
+    std::fflush(stdout);
+    return code;
+  }
+  std::fprintf(stderr, "windriver: unknown command \"%s\"\n", args[0].c_str());
+  return 2;
+}
