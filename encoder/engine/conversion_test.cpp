@@ -87,7 +87,7 @@ class Encoder : public CDemoRedirector {
     CloseHandle(m_stopAsked);
   }
   void ReleaseChild() override {
-    SetEvent(m_stopAsked);
+    if (m_dwThreadId != 0) SetEvent(m_stopAsked);  // a run is being stopped
     CDemoRedirector::ReleaseChild();
   }
   void OnChildOutput(const wchar_t* text) override {
@@ -121,7 +121,7 @@ TEST_F(Conversion, NormalQualityConvertsARealVideo) {
   // its result must not become this run's.
   encoder.m_pOwner = host.OwnerWindow();
   encoder.holdFirstPiece = true;
-  ASSERT_TRUE(encoder.StartChild(L"\"" + GetAppFolder() + L"redir_child.exe\" forever Sorry,"));
+  ASSERT_TRUE(encoder.StartChild(L"\"" + GetAppFolder() + L"redir_child.exe\" forever \"== Sorry, this file format is not recognized/supported ==\""));
   DWORD late = encoder.m_pi.dwProcessId;
   DWORD start = GetTickCount();
   while (!encoder.holding && GetTickCount() - start < 10000) Sleep(10);
