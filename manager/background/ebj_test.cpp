@@ -469,7 +469,7 @@ TEST_P(FuzzFindings, RefusedWithNothingWrittenAndMemoryBounded) {
   rusage usage{};
   ASSERT_EQ(wait4(child, &status, 0, &usage), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the conversion crashed: signal " << WTERMSIG(status);
-  EXPECT_NE(WEXITSTATUS(status), 100) << "asked for more than 512 MB";
+  ASSERT_NE(WEXITSTATUS(status), 100) << "asked for more than 512 MB";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "refused";
   EXPECT_LT(usage.ru_maxrss / 1024, 256) << "megabytes at the peak";
   std::vector<std::string> left;
