@@ -50,6 +50,17 @@ TEST(InstallerDialog, InitialisationSetsCaptionIconsAndFocus) {
   dlg.EndDialog(IDCANCEL);
 }
 
+// A top-down 32-bit bitmap's description.
+BITMAPINFO TopDown32(int width, int height) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  return bi;
+}
+
 // The whole window's pixels (0x00RRGGBB, top-down) as it shows them.
 std::vector<uint32_t> WindowPixels(HWND wnd, int width, int height) {
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
@@ -59,12 +70,7 @@ std::vector<uint32_t> WindowPixels(HWND wnd, int width, int height) {
   HGDIOBJ old = SelectObject(mem, bmp);
   BitBlt(mem, 0, 0, width, height, dc, 0, 0, SRCCOPY);
   SelectObject(mem, old);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = TopDown32(width, height);
   GetDIBits(mem, bmp, 0, height, pixels.data(), &bi, DIB_RGB_COLORS);
   DeleteObject(bmp);
   DeleteDC(mem);
@@ -77,12 +83,7 @@ std::vector<uint32_t> WindowPixels(HWND wnd, int width, int height) {
 std::vector<uint32_t> IconOn(HICON icon, uint32_t background, int cx, int cy) {
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = cx;
-  bi.bmiHeader.biHeight = -cy;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = TopDown32(cx, cy);
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, bmp);
