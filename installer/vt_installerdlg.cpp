@@ -1,6 +1,7 @@
 #include "installer/vt_installerdlg.h"
 
 #include "fw/app.h"
+#include "fw/place.h"
 #include "fw/resources.h"
 #include "fw/trace.h"
 #include "installer/res/resource.h"
@@ -56,17 +57,7 @@ bool CVT_InstallerDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
 }
 
 bool CVT_InstallerDlg::OnPaint() {
-  if (!::IsIconic(m_hWnd)) return false;  // paints as any dialog
-  fw::PaintDC dc(m_hWnd);
-  ::SendMessageA(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0);
-  int cxIcon = ::GetSystemMetrics(SM_CXICON);
-  int cyIcon = ::GetSystemMetrics(SM_CYICON);
-  RECT rect;
-  ::GetClientRect(m_hWnd, &rect);
-  int x = (rect.right - rect.left - cxIcon + 1) / 2;
-  int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
-  ::DrawIcon(dc.get(), x, y, m_hIcon);
-  return true;
+  return fw::PaintMinimizedIcon(m_hWnd, m_hIcon);  // otherwise it paints as any dialog
 }
 
 void CVT_InstallerDlg::StartSetup(SetupSlot& slot, const char* program) {

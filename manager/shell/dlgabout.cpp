@@ -1,6 +1,7 @@
 #include "manager/shell/dlgabout.h"
 
 #include "fw/handles.h"
+#include "fw/place.h"
 #include "fw/resources.h"
 #include "manager/res/resource.h"
 
@@ -26,13 +27,7 @@ BOOL CDlgAbout::OnInitDialog() {
   SetTransparentColor(kTransparent);
   SetDragAnywhere(false);
 
-  RECT window, work;
-  ::GetWindowRect(m_hWnd, &window);
-  ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-  int w = window.right - window.left, h = window.bottom - window.top;
-  ::SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - w) / 2,
-                 work.top + (work.bottom - work.top - h) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  fw::CenterOnScreen(m_hWnd);
   return TRUE;
 }
 

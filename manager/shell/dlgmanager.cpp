@@ -1,9 +1,8 @@
 #include "manager/shell/dlgmanager.h"
 
-#include <algorithm>
-
 #include "fw/app.h"
 #include "fw/handles.h"
+#include "fw/place.h"
 #include "fw/resources.h"
 #include "manager/background/dlgbackgroundimage.h"
 #include "manager/recordings/dlgrecord.h"
@@ -29,20 +28,11 @@ const ButtonLook kButtonLooks[] = {
     {IDC_RECORD, IDB_RECORD_IN, IDB_RECORD_OUT},
 };
 
-// Centres a top-level window on the work area of its monitor.
-void CenterOnScreen(HWND wnd) {
-  RECT r;
-  ::GetWindowRect(wnd, &r);
-  MONITORINFO mi = {sizeof mi};
-  ::GetMonitorInfo(::MonitorFromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &mi);
-  const RECT& work = mi.rcWork;
-  int w = r.right - r.left, h = r.bottom - r.top;
-  ::SetWindowPos(wnd, nullptr, work.left + (work.right - work.left - w) / 2,
-                 work.top + (work.bottom - work.top - h) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 }  // namespace
+
+void CPictureButton::PaintCaption(HDC dc, const fw::tstring& text, RECT& textArea) {
+  if (textArea.right > textArea.left) CBtnST::PaintCaption(dc, text, textArea);
+}
 
 CDlgManager::CDlgManager(HWND parent)
     : CResizableDialog(IDD_VTMANAGER_DIALOG, parent), m_hIcon(fw::LoadIconRes(IDR_MAINFRAME)) {}
@@ -91,7 +81,7 @@ void CDlgManager::InitButtons() {
   AnchorControl(IDC_BACKGROUND_IMAGE, ANCHOR_TOPLEFT, ANCHOR_NONE);
   AnchorControl(IDC_RECORD, ANCHOR_TOPLEFT, ANCHOR_NONE);
   AnchorControl(IDC_EXIT, ANCHOR_TOPRIGHT, ANCHOR_NONE);
-  CenterOnScreen(m_hWnd);
+  fw::CenterOnScreen(m_hWnd);
   ::ShowWindow(m_hWnd, SW_SHOW);
   ::UpdateWindow(m_hWnd);
 }
@@ -194,23 +184,15 @@ bool CDlgManager::OnCommand(UINT id, UINT code, HWND ctl) {
 }
 
 bool CDlgManager::OnPaint() {
-  if (!::IsIconic(m_hWnd)) return false;  // the resizable base paints the grip
-  fw::PaintDC dc(m_hWnd);
-  ::SendMessage(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0);
-  RECT rect;
-  ::GetClientRect(m_hWnd, &rect);
-  int x = (rect.right - rect.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-  int y = (rect.bottom - rect.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-  ::DrawIcon(dc.get(), x, y, m_hIcon);
-  return true;
+  // Otherwise the resizable base paints (the size grip).
+  return fw::PaintMinimizedIcon(m_hWnd, m_hIcon);
 }
 
 void CDlgManager::OnSize(UINT type, int width, int height) {
   // Minimised, the client area is empty: the page keeps its place until the
-  // window is restored, and its height never goes below 0.
+  // window is restored (and PlacePage never makes a height below 0).
   if (!m_pCurPage || !m_pCurPage->GetSafeHwnd() || type == SIZE_MINIMIZED) return;
-  CDialogVTM::PlacePage(m_pCurPage->GetSafeHwnd(), width,
-                        std::max(height, PAGE_TOP + PAGE_BOTTOM_MARGIN));
+  CDialogVTM::PlacePage(m_pCurPage->GetSafeHwnd(), width, height);
 }
 
 bool CDlgManager::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {

@@ -5,10 +5,6 @@
 
 #include "fw/resources.h"
 
-#ifndef CS_DROPSHADOW
-#define CS_DROPSHADOW 0x00020000
-#endif
-
 CSplashScreenEx::CSplashScreenEx() {
   // The fade needs AnimateWindow; without it the splash just shows and hides.
   if (HMODULE user32 = ::GetModuleHandle(TEXT("USER32.DLL")))
@@ -28,8 +24,6 @@ bool CSplashScreenEx::RegisterWindowClass() {
   HBRUSH background = ::GetSysColorBrush(COLOR_WINDOW);
   if (fw::Window::RegisterClass(CLASS_NAME, base | (shadow ? CS_DROPSHADOW : 0), arrow, background))
     return true;
-  // A class left by a splash that is still on the screen serves this one too.
-  if (::GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return true;
   if (!shadow) return false;
   // Older systems reject the drop shadow.
   fw::Window::RegisterClass(CLASS_NAME, base, arrow, background);

@@ -575,31 +575,48 @@ int CmdShow(const Args& a) {
   return Fail("bad show \"%s\" (min, max or restore)", a[1]), 2;
 }
 
-int CmdScreenshot(const Args& a) {
+int Screenshot(const Args& a, bool clientOnly) {
   RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (a[0] != "screen") {
     HWND w = Target(Args(a.begin(), a.end() - 1));
     if (!w) return 1;
-    GetWindowRect(w, &r);
     RECT screen = r;
-    IntersectRect(&r, &screen, &screen);
+    if (clientOnly) {
+      GetClientRect(w, &r);
+      MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    } else {
+      GetWindowRect(w, &r);
+    }
+    IntersectRect(&r, &r, &screen);
   }
   Sleep(200);  // let a window that has just changed finish painting
   if (SavePicture(wintest::CaptureScreenRect(r), a.back())) return 0;
   Fail("cannot save \"%s\"", a.back());
   return 1;
 }
+int CmdScreenshot(const Args& a) { return Screenshot(a, false); }
+// Without a window manager (a bare Xvfb) Wine draws no frames: the client
+// area is what there is to see.
+int CmdScreenshotClient(const Args& a) { return Screenshot(a, true); }
 
 int CmdStart(const Args& a) {
   std::string args;
   for (size_t i = 1; i < a.size(); ++i) args += (i > 1 ? " \"" : "\"") + a[i] + "\"";
   std::string cmd = "\"" + a[0] + "\"" + (args.empty() ? "" : " " + args);
+  // The program's standard handles go nowhere, so that a script reading the
+  // driver's output does not wait for the program to end.
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &sa, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOA si{};
   si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = si.hStdError = nul;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(a[0].c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi))
-    return Fail("cannot start \"%s\"", a[0]), 1;
+  BOOL started = CreateProcessA(a[0].c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &si, &pi);
+  CloseHandle(nul);
+  if (!started) return Fail("cannot start \"%s\"", a[0]), 1;
   std::printf("%lu\n", pi.dwProcessId);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
@@ -659,14 +676,17 @@ const Command kCommands[] = {
     {"resize", 3, 3, CmdResize, "WINDOW WIDTH HEIGHT    set the window size"},
     {"show", 2, 2, CmdShow, "WINDOW min|max|restore"},
     {"screenshot", 2, 3, CmdScreenshot, "WINDOW [CONTROL] FILE | screen FILE  save .png or .bmp"},
-    {"start", 1, 32, CmdStart, "PROGRAM [ARGS...]      start a program; print its process id"},
+    {"screenshot-client", 2, 3, CmdScreenshotClient, "WINDOW [CONTROL] FILE  the client area only"},
+    {"start", 1, 32, CmdStart,
+     "PROGRAM [ARGS...]      start a program; print its process id (from a shell under Wine,\n"
+     "                    read it from a file: the wineserver keeps a pipe open)"},
     {"wait-exit", 1, 1, CmdWaitExit, "PID                    wait for its end; print its exit code"},
     {"help", 0, 0, CmdHelp, "                       this list"},
 };
 
 int CmdHelp(const Args&) {
   std::printf("usage: windriver [-t TIMEOUT_MS] COMMAND ARGS...\n");
-  for (const Command& c : kCommands) std::printf("  %-11s %s\n", c.name, c.usage);
+  for (const Command& c : kCommands) std::printf("  %-17s %s\n", c.name, c.usage);
   std::printf("WINDOW: 0xHANDLE | TITLE | class=CLS,pid=N,visible=0,title=TEXT\n"
               "CONTROL: ID | text=LABEL | class=CLS | 0xHANDLE\n");
   return 0;

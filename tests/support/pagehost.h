@@ -1,0 +1,96 @@
+// Hosting a Manager page in a test or benchmark program: a top-level window
+// as the page's parent, a message pump that serves it while waiting, and the
+// dialogs (message boxes, the folder picker) that the page's workers open.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/support/wintest.h"
+
+namespace pagehost {
+
+// Serves this thread's windows until `done` or the timeout.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    if (done()) return true;
+    if (GetTickCount() - start >= timeoutMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+inline void Pump(DWORD ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+// A visible dialog window of this process other than `except`, by title
+// (nullptr: any).
+inline HWND FindDialog(const char* title, HWND except = nullptr) {
+  for (HWND w : wintest::TopWindows(GetCurrentProcessId()))
+    if (w != except && IsWindowVisible(w) && wintest::ClassName(w) == "#32770" &&
+        (!title || wintest::WindowText(w) == title))
+      return w;
+  return nullptr;
+}
+
+// Waits for a message box, returns its text and closes it ("(no message)"
+// when none came).
+inline std::string TakeMessage(DWORD timeoutMs = 20000) {
+  HWND box = nullptr;
+  if (!PumpUntil([&] { return (box = FindDialog(nullptr)) && GetDlgItem(box, 0xFFFF); }, timeoutMs))
+    return "(no message)";
+  std::string text = wintest::WindowText(GetDlgItem(box, 0xFFFF));
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  PumpUntil([&] { return !IsWindow(box); }, 5000);
+  return text;
+}
+
+// Waits for the shell's folder picker titled `title`, selects `folder` in it
+// and presses OK.
+inline bool PickFolder(const char* title, const std::string& folder) {
+  HWND picker = nullptr;
+  if (!PumpUntil([&] { return (picker = FindDialog(title)) != nullptr; }, 20000)) return false;
+  // The dialog may still make its own first selection after it shows: ask
+  // again until the tree shows the folder selected.
+  std::string name = folder.substr(folder.find_last_of('\\') + 1);
+  HWND tree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
+  auto selected = [&] {
+    char text[MAX_PATH] = "";
+    TVITEMA item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = TreeView_GetSelection(tree);
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    return item.hItem && TreeView_GetItem(tree, &item) && name == text;
+  };
+  for (int i = 0; i < 10 && !selected(); ++i) {
+    SendMessageA(picker, WM_USER + 102 /* BFFM_SETSELECTIONA */, TRUE,
+                 reinterpret_cast<LPARAM>(folder.c_str()));
+    PumpUntil(selected, 500);
+  }
+  if (!selected()) return false;
+  PostMessageA(picker, WM_COMMAND, IDOK, 0);
+  return PumpUntil([&] { return !IsWindow(picker); }, 5000);
+}
+
+// A plain top-level window, shown, as the page's parent (the main window's stand-in).
+inline HWND CreateHostWindow(const char* title, int width, int height) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = "VtPageHost";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, width,
+                         height, nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+}  // namespace pagehost
