@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Manager's background-image page, driven by the window driver as a user
-# would: a folder of sample pictures on the Wine desktop (demo-out/bgdemo,
-# linked there as "VT demo"), one picture previewed, all checked through the
-# list's menu, SAVE MY PC, the card folder picked in the picker; the EBJ files
-# land in demo-out/card/BACKGROUND/. Screenshots in build/screenshots/.
+# would: a folder of sample pictures on the Wine desktop ("VT demo"), one
+# picture previewed, all checked through the list's menu, SAVE MY PC, the card
+# folder ("SD card" on the desktop) picked in the picker; the EBJ files are
+# then copied to demo-out/card/BACKGROUND/. Real folders, not links: the
+# picker refuses links as it refuses shortcuts. Screenshots in
+# build/screenshots/.
 # Called by tools/demo.sh; runs on its own as well.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,7 +23,7 @@ cleanup() {
     wineserver -k >/dev/null 2>&1 || true
     kill "$xvfb_pid" 2>/dev/null || true
   fi
-  rm -f "$desktop/VT demo" 2>/dev/null || true
+  if [ -n "$desktop" ]; then rm -rf "$desktop/VT demo" "$desktop/SD card"; fi
 }
 desktop=""
 trap cleanup EXIT
@@ -36,32 +38,26 @@ drive() { wine "$bin/windriver.exe" "$@" | tr -d '\r'; }
 win() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 echo "== Manager: the background-image page"
-rm -rf "$out/bgdemo" "$out/card/BACKGROUND" && mkdir -p "$out/bgdemo/pictures" "$out/card"
-ln -s "$out/card" "$out/bgdemo/card"
-(cd "$out/bgdemo/pictures"
+desktop=$(winepath -u "$(wine cmd /c 'echo %USERPROFILE%' | tr -d '\r')\\Desktop" 2>/dev/null)
+[ -n "$desktop" ] || { echo "no Wine desktop folder" >&2; exit 1; }
+rm -rf "$out/card/BACKGROUND" "$desktop/VT demo" "$desktop/SD card"
+mkdir -p "$out/card" "$desktop/VT demo" "$desktop/SD card"
+(cd "$desktop/VT demo"
   convert -size 1920x1080 -seed 5 plasma:steelblue-gold -quality 90 beach.day.jpg
   convert -size 1600x1200 -seed 9 plasma:orange-purple -quality 90 concert.jpg
   convert -size 400x400 -depth 8 radial-gradient:orange-purple logo.png
   convert -size 800x600 -depth 8 gradient:navy-skyblue BMP3:sunset.bmp
   convert -size 600x900 -depth 8 gradient:darkgreen-lightyellow -compress lzw portrait.tif
   echo "just some notes" >notes.txt)
-desktop=$(winepath -u "$(wine cmd /c 'echo %USERPROFILE%' | tr -d '\r')\\Desktop" 2>/dev/null)
-mkdir -p "$desktop"
-rm -f "$desktop/VT demo"
-ln -s "$out/bgdemo" "$desktop/VT demo"
 
 wine "$bin/Manager.exe" >/dev/null 2>&1 &
 sleep 1
 title="VT-MANAGER  >  BACKGROUND IMAGE"
 main=$(drive -t 30000 find "$title" | head -1)
 sleep 3  # the splash fades out
-# Step 1: the folder in the tree (typing its name selects it), then open it
-# and type "pictures".
+# Step 1: the folder in the tree (typing its name selects it).
 drive chars "$main" 1005 "VT demo"
-drive keys "$main" RIGHT >/dev/null || true
-sleep 1
-drive chars "$main" 1005 "pictures"
-sleep 2
+sleep 3
 drive mouse "$main" 1006 at=60,8
 sleep 2
 drive screenshot "$main" "$shots/demo-background-preview.png"
@@ -72,13 +68,12 @@ sleep 1
 drive screenshot screen "$shots/demo-background-menu.png"
 drive keys "$main" DOWN ENTER || true
 sleep 1
-# Step 2: SAVE MY PC; in the picker go up to "VT demo" and type "card".
+# Step 2: SAVE MY PC; the picker opens at "VT demo": type "SD card".
 drive click "$main" 1007
 picker="Please select \"Removable Disk.\" (the SD card folder)"
 drive -t 20000 find "$picker" >/dev/null
 sleep 1
-drive keys "$picker" LEFT
-drive chars "$picker" class=SysTreeView32 "card"
+drive chars "$picker" class=SysTreeView32 "SD card"
 sleep 1
 drive screenshot "$picker" "$shots/demo-background-picker.png"
 echo "screenshot: $shots/demo-background-picker.png"
@@ -88,6 +83,8 @@ box=$(drive -t 60000 find "class=#32770,title=$title" | grep -v "^$main$" | head
 echo "message: $(drive text "$box" 65535 | tr '\n' ' ')"
 drive screenshot screen "$shots/demo-background-saved.png"
 drive keys "$box" ENTER
+mkdir -p "$out/card/BACKGROUND"
+cp "$desktop/SD card/BACKGROUND/"*.ebj "$out/card/BACKGROUND/"
 echo "card/BACKGROUND:"
 ls -l "$out/card/BACKGROUND" | tail -n +2
 drive click "$main" 1001
