@@ -98,7 +98,6 @@ TEST(Dialog, NotificationsAreReflectedToTheBoundControlFirst) {
 TEST(Dialog, ExceptionsDoNotCrossTheDialogProcedure) {
   ScriptDialog dlg;
   dlg.throwOnCommand = true;
-  dlg.script = [](ScriptDialog& d) { ::SendMessage(d.GetItem(kButton), BM_CLICK, 0, 0); };
   // Cancel throws too, so the dialog is ended from outside the handler.
   dlg.script = [](ScriptDialog& d) {
     ::SendMessage(d.GetItem(kButton), BM_CLICK, 0, 0);

@@ -11,9 +11,16 @@ namespace fw {
 
 using tstring = std::basic_string<TCHAR>;
 
-// printf-style formatting into a string of the program's text type.
-tstring Format(const TCHAR* fmt, ...);
-tstring FormatV(const TCHAR* fmt, va_list args);
+// printf-style formatting into a string of the program's text type, by the
+// system C library's _vsnprintf: in the ANSI programs the compiler checks the
+// arguments against that library's format rules.
+#if !defined(UNICODE) && defined(__GNUC__)
+#define FW_FORMAT_CHECK(fmt, args) __attribute__((format(ms_printf, fmt, args)))
+#else
+#define FW_FORMAT_CHECK(fmt, args)
+#endif
+tstring Format(const TCHAR* fmt, ...) FW_FORMAT_CHECK(1, 2);
+tstring FormatV(const TCHAR* fmt, va_list args) FW_FORMAT_CHECK(1, 0);
 
 // The system's message for an error code (GetLastError), without the trailing
 // line break; "error 0x..." when the system has no text for it.

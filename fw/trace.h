@@ -2,9 +2,19 @@
 // in the programs depends on them.
 #pragma once
 
+#include <cstdio>  // __MINGW_PRINTF_FORMAT: the format rules of the C library in use
+
 namespace fw {
 
-void Trace(const char* fmt, ...);
+// The narrow one formats as the C library's printf does (vt::FormatV), so
+// the compiler checks its arguments; the wide one cannot be checked.
+void Trace(const char* fmt, ...)
+#if defined(__MINGW32__)
+    __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)))
+#elif defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 void Trace(const wchar_t* fmt, ...);
 
 }  // namespace fw

@@ -11,9 +11,10 @@
 #     shows the result;
 #  4. VT_Installer with a demo Files folder: clicks "Install USB Driver" and
 #     saves a screenshot;
-#  5. Zephra Encoder (tools/demo-encoder.sh): the program in English and in
+#  5. Manager (tools/demo-manager.sh): both pages and the about box;
+#  6. Zephra Encoder (tools/demo-encoder.sh): the program in English and in
 #     Korean, with screenshots;
-#  6. Manager's recordings page (tools/demo-record.sh): LIST, SAVE and PLAY
+#  7. Manager's recordings page (tools/demo-record.sh): LIST, SAVE and PLAY
 #     against micsim in the real Manager.exe, with screenshots.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -118,6 +119,9 @@ echo "clicked \"Install USB Driver\""
 sleep 3
 shot=$("$top/cmake/screenshot.sh" demo-installer)
 echo "screenshot: $shot"
+
+say "Manager: splash, both pages, the about box"
+"$top/tools/demo-manager.sh" "$top"
 
 say "Zephra Encoder: the program in English and in Korean"
 "$top/tools/demo-encoder.sh" "$top"

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "fw/handles.h"
+#include "fw/menu.h"
 #include "fw/text.h"
 
 class CTitleMenu {
@@ -21,7 +22,7 @@ class CTitleMenu {
   // The menu: a new empty pop-up menu, or one taken over (destroyed with this object).
   bool CreatePopupMenu();
   void Attach(HMENU menu);
-  HMENU GetSafeHmenu() const { return m_hMenu; }
+  HMENU GetSafeHmenu() const { return m_menu.get(); }
 
   // Stores the title and inserts it as item 0: owner-drawn, disabled, id 0.
   void AddMenuTitle(const fw::tstring& title);
@@ -46,7 +47,7 @@ class CTitleMenu {
  private:
   using GradientFillFn = BOOL(WINAPI*)(HDC, TRIVERTEX*, ULONG, void*, ULONG, ULONG);
 
-  HMENU m_hMenu = nullptr;
+  fw::UniqueMenu m_menu;
   fw::tstring m_strTitle;
   fw::UniqueFont m_font;
   COLORREF m_crStart;

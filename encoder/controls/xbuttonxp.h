@@ -10,10 +10,11 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "encoder/controls/oddbutton.h"
 #include "encoder/controls/xthemehelper.h"
 #include "fw/handles.h"
-#include "fw/text.h"
 
 class CXButtonXP : public COddButton {
  public:
@@ -25,8 +26,9 @@ class CXButtonXP : public COddButton {
   // Takes the icon over (nullptr: none), builds its grey copy, puts it left
   // of the text and redraws at once.
   CXButtonXP& SetIcon(HICON icon);
-  // Loads icon `id` from the resource module in its own size, then as above.
-  CXButtonXP& SetIcon(UINT id);
+  // Loads icon `id` from the resource module in the size asked for (0, 0:
+  // the resource's own size), then as above.
+  CXButtonXP& SetIcon(UINT id, int cx = 0, int cy = 0);
   CXButtonXP& SetIconAlignment(int alignment);
   HICON GetIcon() const { return m_icon.get(); }
   HICON GetGreyIcon() const { return m_greyIcon.get(); }
@@ -57,14 +59,13 @@ class CXButtonXP : public COddButton {
   virtual void DrawItem(const DRAWITEMSTRUCT& dis);
 
  protected:
-  void OnAttached() override;
   bool WindowProc(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
   void SaveParentBackground();
   void DrawIcon(HDC dc, const RECT& item, bool hasText, bool pressed, bool disabled,
                 bool themed, RECT* textArea) const;
-  void DrawText(HDC dc, const fw::tstring& text, const RECT& area, bool hasIcon, bool pressed,
+  void DrawText(HDC dc, const std::wstring& text, const RECT& area, bool hasIcon, bool pressed,
                 bool disabled, bool themed) const;
   void CloseTheme();
   void RedrawNow();

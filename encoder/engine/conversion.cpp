@@ -54,10 +54,13 @@ int StartConversion(const std::wstring& source, CRedirMediaInfo& info, CDemoRedi
 
   std::wstring command = ConversionCommand(appFolder, source, paths.outputPath, frameRate, quality,
                                            scaling, subtitleOptions);
+  // The previous run's reader is stopped before its results are reset: a
+  // late reader would otherwise overwrite them, or post its end message as
+  // if it were this run's.
+  encoder.ReleaseChild();
   encoder.m_nPercent = 0;
   encoder.m_bSucceeded = true;
   encoder.m_pOwner = host.OwnerWindow();
-  encoder.ReleaseChild();
   if (!encoder.StartChild(command)) {
     host.ShowReinstallMessage();
     return kConversionNotStarted;

@@ -14,6 +14,17 @@ void CloseIf(HANDLE& h) {
   h = nullptr;
 }
 
+void CloseIf(std::atomic<HANDLE>& h) {
+  HANDLE old = h.exchange(nullptr);
+  if (old) ::CloseHandle(old);
+}
+
+// The redirector whose reader runs on this thread, and whether that reader
+// has released its run: from then on it touches the object no more, since
+// the owner may already be starting the next run in it.
+thread_local const CRedirector* t_reader = nullptr;
+thread_local bool t_released = false;
+
 }  // namespace
 
 CRedirector::CRedirector() = default;
@@ -22,40 +33,54 @@ CRedirector::~CRedirector() { ReleaseChildBase(); }
 
 void CRedirector::ReleaseChild() { ReleaseChildBase(); }
 
-void CRedirector::ReleaseChildBase() {
-  const bool onReader = ::GetCurrentThreadId() == m_dwThreadId.load();
-  HANDLE waitFor = nullptr;
-  {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_hThread && !onReader) {
-      // A copy to wait on: the reader may close the original as it ends.
-      ::DuplicateHandle(::GetCurrentProcess(), m_hThread, ::GetCurrentProcess(), &waitFor, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
-      if (m_hStopEvent) ::SetEvent(m_hStopEvent);
-    }
-  }
-  if (waitFor) {
-    if (::WaitForSingleObject(waitFor, 5000) == WAIT_TIMEOUT) {
-      OnRedirectError(kThreadDead);
-      ::TerminateThread(waitFor, static_cast<DWORD>(-2));
-      ::WaitForSingleObject(waitFor, 1000);
-    }
-    ::CloseHandle(waitFor);
-  }
-  // Everything is closed in one go, the thread handle last, so an owner that
-  // starts the next run never meets a reader still closing the previous one.
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+void CRedirector::CloseRun() {
   CloseIf(m_hStopEvent);
-  HANDLE process = m_hChildProcess.exchange(nullptr);
-  if (process) ::CloseHandle(process);
+  CloseIf(m_hChildProcess);
   CloseIf(m_hStdinWrite);
   CloseIf(m_hStdoutRead);
   CloseIf(m_hThread);
   m_dwThreadId = 0;
 }
 
+void CRedirector::ReleaseChildBase() {
+  if (t_reader == this) {
+    // The reader's own release, at its end or from a hook. When the owner is
+    // stopping the run, the owner closes it once this thread has ended.
+    if (t_released) return;
+    t_released = true;
+    int running = kRunning;
+    if (m_state.compare_exchange_strong(running, kReleasing)) {
+      CloseRun();
+      m_state = kIdle;  // the reader's last touch of this object
+    }
+    return;
+  }
+  int running = kRunning;
+  if (!m_state.compare_exchange_strong(running, kStopping)) {
+    // Nothing runs, or the run is being closed already (by its reader, which
+    // only closes handles, or by another caller): wait until it is.
+    while (m_state.load() != kIdle) ::Sleep(1);
+    return;
+  }
+  // The run is this caller's: the reader, when it ends, touches none of it.
+  HANDLE thread = m_hThread.load();
+  if (thread) {
+    ::SetEvent(m_hStopEvent.load());
+    if (::WaitForSingleObject(thread, 5000) == WAIT_TIMEOUT) {
+      // Killing it is safe for the object: the reader holds no lock.
+      OnRedirectError(kThreadDead);
+      ::TerminateThread(thread, static_cast<DWORD>(-2));
+      ::WaitForSingleObject(thread, 1000);
+    }
+  }
+  CloseRun();
+  m_state = kIdle;
+}
+
 bool CRedirector::StartChild(const std::wstring& commandLine) {
   ReleaseChild();
+  // No reader runs now; from here on a failure is closed by ReleaseChild.
+  m_state = kRunning;
 
   HANDLE outRead = nullptr, outWrite = nullptr, errWrite = nullptr;
   HANDLE inRead = nullptr, inWrite = nullptr;
@@ -76,11 +101,8 @@ bool CRedirector::StartChild(const std::wstring& commandLine) {
       break;
     }
     CloseIf(inWrite);
-    {
-      std::lock_guard<std::recursive_mutex> guard(m_lock);
-      m_hStdoutRead = readCopy;
-      m_hStdinWrite = writeCopy;
-    }
+    m_hStdoutRead = readCopy;
+    m_hStdinWrite = writeCopy;
 
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -104,13 +126,16 @@ bool CRedirector::StartChild(const std::wstring& commandLine) {
     CloseIf(errWrite);
     CloseIf(inRead);
 
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!m_hStopEvent) break;
+    if (!m_hStopEvent.load()) break;
+    // Suspended until its handle and id are stored: a reader that ends at
+    // once would otherwise close them before they are.
     DWORD tid = 0;
-    m_hThread = ::CreateThread(nullptr, 0, ReaderThread, this, 0, &tid);
-    if (!m_hThread) break;
+    HANDLE thread = ::CreateThread(nullptr, 0, ReaderThread, this, CREATE_SUSPENDED, &tid);
+    if (!thread) break;
+    m_hThread = thread;
     m_dwThreadId = tid;
+    ::ResumeThread(thread);
     ok = true;
   } while (false);
 
@@ -129,12 +154,7 @@ bool CRedirector::StartChild(const std::wstring& commandLine) {
   return false;
 }
 
-int CRedirector::DrainPipe() {
-  HANDLE pipe;
-  {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    pipe = m_hStdoutRead;
-  }
+int CRedirector::DrainPipe(HANDLE pipe) {
   for (;;) {
     DWORD waiting = 0;
     char bytes[256];
@@ -147,6 +167,7 @@ int CRedirector::DrainPipe() {
         int n = ::MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(got) + 1, text, 256);
         if (n <= 0) text[0] = L'\0';
         OnChildOutput(text);
+        if (t_released) return 0;  // the hook released the run
         continue;
       }
     }
@@ -165,23 +186,24 @@ DWORD WINAPI CRedirector::ReaderThread(LPVOID self) {
 }
 
 DWORD CRedirector::RunReader() {
-  HANDLE waits[2];
-  {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    waits[0] = m_hChildProcess.load();
-    waits[1] = m_hStopEvent;
-  }
-  int r = DrainPipe();
-  while (r > 0) {
-    DWORD w = ::WaitForMultipleObjects(2, waits, FALSE, m_dwWaitTime);
+  t_reader = this;
+  t_released = false;
+  // Valid until this thread releases the run: the owner closes them only
+  // after this thread has ended.
+  HANDLE waits[2] = {m_hChildProcess.load(), m_hStopEvent.load()};
+  HANDLE pipe = m_hStdoutRead.load();
+  const DWORD poll = m_dwWaitTime;
+  int r = DrainPipe(pipe);
+  while (r > 0 && !t_released) {
+    DWORD w = ::WaitForMultipleObjects(2, waits, FALSE, poll);
     if (w == WAIT_OBJECT_0) {  // the child ended: take what is left
-      r = DrainPipe();
+      r = DrainPipe(pipe);
       // The pipe's end can lag the child's by a moment while another holder
       // of its write end (a console host) goes too; wait for it a little,
       // still answering the stop event.
-      for (int i = 0; r > 0 && i < kEndGracePolls; ++i) {
-        if (::WaitForSingleObject(waits[1], m_dwWaitTime) == WAIT_OBJECT_0) break;
-        r = DrainPipe();
+      for (int i = 0; r > 0 && !t_released && i < kEndGracePolls; ++i) {
+        if (::WaitForSingleObject(waits[1], poll) == WAIT_OBJECT_0) break;
+        r = DrainPipe(pipe);
       }
       if (r > 0) r = 0;
       break;
@@ -190,8 +212,9 @@ DWORD CRedirector::RunReader() {
       r = 1;
       break;
     }
-    r = DrainPipe();
+    r = DrainPipe(pipe);
   }
-  ReleaseChild();
+  if (!t_released) ReleaseChild();
+  t_reader = nullptr;
   return static_cast<DWORD>(r);
 }

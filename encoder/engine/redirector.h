@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 #include "encoder/engine/parsers.h"
@@ -44,14 +43,19 @@ class CRedirector {
 
  private:
   static DWORD WINAPI ReaderThread(LPVOID self);
-  int DrainPipe();  // 1 empty but open, 0 ended, -1 read error
+  int DrainPipe(HANDLE pipe);  // 1 empty but open, 0 ended, -1 read error
   DWORD RunReader();
+  void CloseRun();
 
-  std::recursive_mutex m_lock;  // guards the handles below against both threads
-  HANDLE m_hStdinWrite = nullptr;
-  HANDLE m_hStdoutRead = nullptr;
-  HANDLE m_hThread = nullptr;
-  HANDLE m_hStopEvent = nullptr;
+  // Who tears the current run down. No lock: the reader thread can be killed
+  // anywhere, so a run is handed over by one exchange of this state; the
+  // winner closes the handles, the loser touches none of them.
+  enum RunState { kIdle, kRunning, kStopping, kReleasing };
+  std::atomic<int> m_state{kIdle};
+  std::atomic<HANDLE> m_hStdinWrite{nullptr};
+  std::atomic<HANDLE> m_hStdoutRead{nullptr};
+  std::atomic<HANDLE> m_hThread{nullptr};
+  std::atomic<HANDLE> m_hStopEvent{nullptr};
 };
 
 // Posts to a window: the owner window of the parsers.

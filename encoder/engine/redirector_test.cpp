@@ -6,6 +6,8 @@
 
 #include "encoder/app/appfolder.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,10 +45,55 @@ class Recorder : public CRedirector {
   std::vector<std::wstring> pieces, errors;
 };
 
+// The handles this process holds, as the system lists them for every
+// process (GetProcessHandleCount answers 0 under Wine whatever is open).
+struct HandleEntry {
+  void* object;
+  ULONG_PTR process;
+  ULONG_PTR value;
+  ULONG access;
+  USHORT backTrace, type;
+  ULONG attributes, reserved;
+};
+struct HandleTable {
+  ULONG_PTR count, reserved;
+  HandleEntry entries[1];
+};
+
 DWORD HandleCount() {
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  static const Query query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  const ULONG kExtendedHandleInformation = 64;
+  const LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+  std::vector<ULONG_PTR> buf(1 << 16);
+  for (;;) {
+    ULONG needed = 0;
+    ULONG bytes = static_cast<ULONG>(buf.size() * sizeof(ULONG_PTR));
+    LONG status = query ? query(kExtendedHandleInformation, buf.data(), bytes, &needed) : -1;
+    if (status == kLengthMismatch) {
+      buf.resize(std::max<size_t>(needed / sizeof(ULONG_PTR) + 1024, buf.size() * 2));
+      continue;
+    }
+    if (status < 0) {
+      ADD_FAILURE() << "no handle list: status " << std::hex << status;
+      return 0;
+    }
+    break;
+  }
+  const HandleTable* table = reinterpret_cast<const HandleTable*>(buf.data());
   DWORD n = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &n);
+  for (ULONG_PTR i = 0; i < table->count; ++i) n += table->entries[i].process == GetCurrentProcessId();
   return n;
+}
+
+TEST(HandleCount, SeesOneMoreOpenHandle) {
+  DWORD before = HandleCount();
+  ASSERT_GT(before, 0u);
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(HandleCount(), before + 1);
+  CloseHandle(event);
+  EXPECT_EQ(HandleCount(), before);
 }
 
 TEST(Redirector, SilentChildGivesExactlyOneEndMarker) {
@@ -159,6 +206,42 @@ TEST(Redirector, RunsBackToBackAndRacingReleasesLeakNothing) {
   Sleep(200);
   EXPECT_LE(HandleCount(), before + 2) << "nothing accumulates run after run";
   EXPECT_TRUE(r.errors.empty());
+}
+
+// A reader stuck in a hook is killed after its time-out; whatever it held,
+// the redirector can be released and used again.
+class StuckRecorder : public Recorder {
+ public:
+  void OnChildOutput(const wchar_t* text) override {
+    if (stuck) {
+      entered = true;
+      Sleep(INFINITE);
+    }
+    Recorder::OnChildOutput(text);
+  }
+  std::atomic<bool> stuck{true}, entered{false};
+};
+
+TEST(Redirector, AKilledReaderLeavesTheRedirectorUsable) {
+  StuckRecorder r;
+  ASSERT_TRUE(r.StartChild(Child(L"forever")));
+  DWORD pid = r.m_pi.dwProcessId;
+  DWORD start = GetTickCount();
+  while (!r.entered && GetTickCount() - start < 10000) Sleep(10);
+  ASSERT_TRUE(r.entered);
+  r.ReleaseChild();
+  EXPECT_EQ(r.errors, std::vector<std::wstring>{L"The redir thread is dead\r\n"});
+  EXPECT_EQ(r.m_dwThreadId, 0u);
+  r.ReleaseChild();
+  HANDLE child = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+  if (child) {
+    TerminateProcess(child, 0);
+    CloseHandle(child);
+  }
+  r.stuck = false;
+  ASSERT_TRUE(r.StartChild(Child(L"silent")));
+  ASSERT_TRUE(r.WaitForEnd());
+  EXPECT_EQ(r.Pieces(), std::vector<std::wstring>{L"\r\n<EXIT>: Child process ended\r\n"});
 }
 
 }  // namespace

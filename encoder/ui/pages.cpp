@@ -4,13 +4,42 @@
 
 #include "fw/resources.h"
 
-#include "encoder/ui/uiids.h"
+#include "encoder/res/resource.h"
 #include "encoder/ui/zephraencoderdlg.h"
 
-using namespace uiid;
+
+namespace {
+
+BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
+  *reinterpret_cast<LANGID*>(found) = language;
+  return FALSE;
+}
+
+// The character set of the language the windows are shown in (that of the
+// resource module's pages): Arial and Verdana hold no Hangul, and asking
+// for the language's character set lets the system take a font that does.
+BYTE ResourceCharset() {
+  LANGID language = 0;
+  ::EnumResourceLanguagesW(fw::ResourceModule(), MAKEINTRESOURCEW(5) /* RT_DIALOG */,
+                           MAKEINTRESOURCEW(IDD_STEP1), FirstLanguage, reinterpret_cast<LONG_PTR>(&language));
+  if (PRIMARYLANGID(language) == LANG_NEUTRAL) return DEFAULT_CHARSET;
+  wchar_t codePage[8] = {};
+  if (!::GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT), LOCALE_IDEFAULTANSICODEPAGE, codePage, 8))
+    return DEFAULT_CHARSET;
+  CHARSETINFO info{};
+  if (!::TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(_wtoi(codePage))), &info,
+                              TCI_SRCCODEPAGE))
+    return DEFAULT_CHARSET;
+  return static_cast<BYTE>(info.ciCharset);
+}
+
+}  // namespace
 
 HFONT PageTexts::MakeFont(const wchar_t* face, int height) {
-  return ::CreateFontW(height, 0, 0, 0, 900, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+  BYTE charset = ResourceCharset();
+  // A language other than the Western ones: the face is the system's choice.
+  if (charset != DEFAULT_CHARSET && charset != ANSI_CHARSET) face = L"";
+  return ::CreateFontW(height, 0, 0, 0, 900, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
@@ -18,11 +47,6 @@ namespace {
 
 void SetFont(HWND page, int id, const fw::UniqueFont& font) {
   ::SendMessageW(::GetDlgItem(page, id), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
-}
-
-void SetIcon(HWND page, int id, UINT icon) {
-  ::SendMessageW(::GetDlgItem(page, id), BM_SETIMAGE, IMAGE_ICON,
-                 reinterpret_cast<LPARAM>(fw::LoadIconRes(icon, 16, 16)));
 }
 
 // Page texts: transparent, in the given colour, over the page's background.
@@ -36,7 +60,7 @@ LRESULT ColourText(WPARAM dc, COLORREF colour) {
 
 // ---- STEP1 ----
 
-STEP1::STEP1(CZephraEncoderDlg& owner) : fw::Dialog(kFilePage), m_owner(owner) {}
+STEP1::STEP1(CZephraEncoderDlg& owner) : fw::Dialog(IDD_STEP1), m_owner(owner) {}
 
 BOOL STEP1::OnInitDialog() {
   m_help.reset(PageTexts::MakeFont(L"Verdana", 15));
@@ -44,18 +68,19 @@ BOOL STEP1::OnInitDialog() {
   m_verdana14.reset(PageTexts::MakeFont(L"Verdana", 14));
   m_arial15.reset(PageTexts::MakeFont(L"Arial", 15));
   m_arial16.reset(PageTexts::MakeFont(L"Arial", 16));
-  for (int id : {kHelp1, kHelp2, kHelp3, kHelp4}) SetFont(m_hWnd, id, m_help);
-  for (int id : {kWarning1, kWarning2}) SetFont(m_hWnd, id, m_warning);
-  SetFont(m_hWnd, kHigh, m_verdana14);
-  SetFont(m_hWnd, kNormal, m_arial15);
-  SetFont(m_hWnd, kLow, m_arial15);
-  for (int id : {kQualityGroup, kPreview, kOpenFolder, kAddFiles, kClearList}) SetFont(m_hWnd, id, m_arial16);
-  SetIcon(m_hWnd, kPreview, kIconPreview);
-  SetIcon(m_hWnd, kOpenFolder, kIconOpenFolder);
-  SetIcon(m_hWnd, kAddFiles, kIconAddFiles);
-  SetIcon(m_hWnd, kClearList, kIconClearList);
+  for (int id : {IDC_HELP1, IDC_HELP2, IDC_HELP3, IDC_HELP4}) SetFont(m_hWnd, id, m_help);
+  for (int id : {IDC_WARNING1, IDC_WARNING2}) SetFont(m_hWnd, id, m_warning);
+  SetFont(m_hWnd, IDC_QUALITY_HIGH, m_verdana14);
+  SetFont(m_hWnd, IDC_QUALITY_NORMAL, m_arial15);
+  SetFont(m_hWnd, IDC_QUALITY_LOW, m_arial15);
+  for (int id : {IDC_QUALITY, IDC_PREVIEW, IDC_OPEN_FOLDER, IDC_ADD_FILES, IDC_CLEAR_LIST}) SetFont(m_hWnd, id, m_arial16);
+  m_skins.reset(ControlSkins::ForPage(*this, {IDC_PREVIEW, IDC_OPEN_FOLDER, IDC_ADD_FILES, IDC_CLEAR_LIST}));
+  m_skins->SetIcon(IDC_PREVIEW, IDI_PREVIEW);
+  m_skins->SetIcon(IDC_OPEN_FOLDER, IDI_OPEN_FOLDER);
+  m_skins->SetIcon(IDC_ADD_FILES, IDI_ADD_FILES);
+  m_skins->SetIcon(IDC_CLEAR_LIST, IDI_CLEAR_LIST);
   m_nQuality = 1;
-  ::CheckRadioButton(m_hWnd, kHigh, kLow, kNormal);
+  ::CheckRadioButton(m_hWnd, IDC_QUALITY_HIGH, IDC_QUALITY_LOW, IDC_QUALITY_NORMAL);
   return TRUE;
 }
 
@@ -63,25 +88,25 @@ void STEP1::UpdateData() {
   if (!m_hWnd) return;
   int quality = -1;
   for (int i = 0; i < 3; ++i)
-    if (::IsDlgButtonChecked(m_hWnd, kHigh + i) == BST_CHECKED) quality = i;
+    if (::IsDlgButtonChecked(m_hWnd, IDC_QUALITY_HIGH + i) == BST_CHECKED) quality = i;
   m_nQuality = quality >= 0 && quality <= 2 ? quality : 1;
 }
 
-void STEP1::SetPreviewText(const fw::tstring& text) { SetItemText(kPreview, text); }
+void STEP1::SetPreviewText(const fw::tstring& text) { SetItemText(IDC_PREVIEW, text); }
 
 bool STEP1::OnCommand(UINT id, UINT code, HWND) {
   if (code != BN_CLICKED) return false;
   switch (id) {
-    case kAddFiles:
+    case IDC_ADD_FILES:
       m_owner.AddFilesDialog();
       return true;
-    case kClearList:
-      ListView_DeleteAllItems(m_owner.GetItem(kFileList));
+    case IDC_CLEAR_LIST:
+      ListView_DeleteAllItems(m_owner.GetItem(IDC_FILE_LIST));
       return true;
-    case kPreview:
+    case IDC_PREVIEW:
       m_owner.TogglePreview();
       return true;
-    case kOpenFolder:
+    case IDC_OPEN_FOLDER:
       m_owner.OpenOutputFolder();
       return true;
     default:
@@ -93,7 +118,7 @@ bool STEP1::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN) {
     if (fw::Dialog::OnMessage(msg, wp, lp, result)) return true;
     int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lp));
-    result = ColourText(wp, id == kWarning1 || id == kWarning2 ? RGB(155, 0, 0) : RGB(0, 0, 155));
+    result = ColourText(wp, id == IDC_WARNING1 || id == IDC_WARNING2 ? RGB(155, 0, 0) : RGB(0, 0, 155));
     return true;
   }
   return fw::Dialog::OnMessage(msg, wp, lp, result);
@@ -101,22 +126,23 @@ bool STEP1::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 
 // ---- STEP3 ----
 
-STEP3::STEP3(CZephraEncoderDlg& owner) : fw::Dialog(kProgressPage), m_owner(owner) {}
+STEP3::STEP3(CZephraEncoderDlg& owner) : fw::Dialog(IDD_STEP3), m_owner(owner) {}
 
 BOOL STEP3::OnInitDialog() {
   m_arial16.reset(PageTexts::MakeFont(L"Arial", 16));
-  SetFont(m_hWnd, kOpenFolder, m_arial16);
-  SetIcon(m_hWnd, kOpenFolder, kIconOpenFolder);
-  ::ShowWindow(GetItem(kPause), SW_HIDE);
+  SetFont(m_hWnd, IDC_OPEN_FOLDER, m_arial16);
+  m_skins.reset(ControlSkins::ForPage(*this, {IDC_OPEN_FOLDER}));
+  m_skins->SetIcon(IDC_OPEN_FOLDER, IDI_OPEN_FOLDER);
+  ::ShowWindow(GetItem(IDC_PAUSE), SW_HIDE);
   return TRUE;
 }
 
 void STEP3::UpdateData() {
-  if (m_hWnd) m_bShutdown = ::IsDlgButtonChecked(m_hWnd, kShutdown) == BST_CHECKED;
+  if (m_hWnd) m_bShutdown = ::IsDlgButtonChecked(m_hWnd, IDC_SHUTDOWN) == BST_CHECKED;
 }
 
 bool STEP3::OnCommand(UINT id, UINT code, HWND) {
-  if (code == BN_CLICKED && id == static_cast<UINT>(kOpenFolder)) {
+  if (code == BN_CLICKED && id == static_cast<UINT>(IDC_OPEN_FOLDER)) {
     m_owner.OpenOutputFolder();
     return true;
   }

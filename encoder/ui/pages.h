@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <memory>
+
+#include "encoder/res/resource.h"
+#include "encoder/ui/skins.h"
 #include "fw/dialog.h"
 #include "fw/handles.h"
 
@@ -38,6 +42,7 @@ class STEP1 : public fw::Dialog {
  private:
   CZephraEncoderDlg& m_owner;
   fw::UniqueFont m_help, m_warning, m_arial16, m_arial15, m_verdana14;
+  std::unique_ptr<ControlSkins> m_skins;
 };
 
 class STEP3 : public fw::Dialog {
@@ -46,8 +51,8 @@ class STEP3 : public fw::Dialog {
 
   // Reads the "Shutdown after complete" check box into m_bShutdown.
   void UpdateData();
-  HWND Log() const { return GetItem(1044); }
-  HWND Progress() const { return GetItem(1012); }
+  HWND Log() const { return GetItem(IDC_LOG); }
+  HWND Progress() const { return GetItem(IDC_PROGRESS); }
 
   bool m_bShutdown = false;
 
@@ -61,4 +66,5 @@ class STEP3 : public fw::Dialog {
  private:
   CZephraEncoderDlg& m_owner;
   fw::UniqueFont m_arial16;
+  std::unique_ptr<ControlSkins> m_skins;
 };

@@ -1,10 +1,7 @@
 #include "encoder/ui/startdialog.h"
 
-#if __has_include("encoder/controls/regioncreator.h")
-#include "encoder/controls/regioncreator.h"
-#define VT_HAVE_REGION 1
-#endif
-#include "encoder/ui/uiids.h"
+#include "encoder/ui/skins.h"
+#include "encoder/res/resource.h"
 #include "fw/resources.h"
 
 namespace {
@@ -12,10 +9,10 @@ const COLORREF kMagenta = RGB(255, 0, 255);
 const UINT_PTR kFadeTimer = 1;
 }  // namespace
 
-StartDialog::StartDialog(HWND parent) : fw::Dialog(uiid::kStartDialog, parent) {}
+StartDialog::StartDialog(HWND parent) : fw::Dialog(IDD_START, parent) {}
 
 BOOL StartDialog::OnInitDialog() {
-  m_bitmap.reset(fw::LoadBitmapRes(uiid::kBmpSplash));
+  m_bitmap.reset(fw::LoadBitmapRes(IDB_SPLASH));
   BITMAP bm{};
   if (m_bitmap) ::GetObjectW(m_bitmap.get(), sizeof bm, &bm);
   m_size = {bm.bmWidth, bm.bmHeight};
@@ -29,11 +26,8 @@ BOOL StartDialog::OnInitDialog() {
   ::SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - m_size.cx) / 2,
                  work.top + (work.bottom - work.top - m_size.cy) / 2, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
 
-#ifdef VT_HAVE_REGION
-  CRegionCreator shape;
-  if (HRGN region = m_bitmap ? shape.CreateRegion(m_bitmap.get()) : nullptr)
+  if (HRGN region = m_bitmap ? CreateBitmapRegion(m_bitmap.get()) : nullptr)
     ::SetWindowRgn(m_hWnd, region, TRUE);  // the window owns it now
-#endif
   ::SetTimer(m_hWnd, kFadeTimer, 50, nullptr);
   return TRUE;
 }

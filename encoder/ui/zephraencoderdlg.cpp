@@ -8,33 +8,24 @@
 #include <vector>
 
 #include "encoder/app/appfolder.h"
+#include "encoder/app/shutdown.h"
+#include "encoder/app/versiontitle.h"
+#include "encoder/app/weblinks.h"
+#include "encoder/app/zephraencoderapp.h"
 #include "encoder/engine/command.h"
 #include "encoder/ui/previewfit.h"
-#include "encoder/ui/uiids.h"
+#include "encoder/res/resource.h"
 #include "fw/app.h"
 #include "fw/resources.h"
 
-using namespace uiid;
 
 namespace {
 
 const wchar_t kPlayerWindow[] = L"MPlayer - The Movie Player";
 const wchar_t* const kVideoOutputs[] = {L"direct3d", L"gl", L"gl2"};
 const UINT_PTR kTimerDisplay = 1, kTimerFirstRun = 2;
-// The maker's home page, opened by the logo; a setting under the program's
-// registry key ("Settings", "HomePage") may replace it.
-const wchar_t kDefaultHomePage[] = L"https://www.veltrane.com/";
 // How long StopPreview keeps asking the player to quit before it ends it.
 const int kStopPreviewLooks = 2000;
-
-std::wstring HomePage() {
-  wchar_t buf[1024];
-  DWORD size = sizeof buf;
-  if (::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Veltrane\\ZephraEncoder\\Settings", L"HomePage",
-                     RRF_RT_REG_SZ, nullptr, buf, &size) == ERROR_SUCCESS && buf[0])
-    return buf;
-  return kDefaultHomePage;
-}
 
 }  // namespace
 
@@ -49,7 +40,7 @@ void CConversionRedirector::OnRedirectError(const wchar_t* text) {
 }
 
 CZephraEncoderDlg::CZephraEncoderDlg(HWND parent)
-    : fw::Dialog(kMainDialog, parent), m_strAppFolder(GetAppFolder()), m_step1(*this), m_step3(*this) {}
+    : fw::Dialog(IDD_ZEPHRAENCODER_DIALOG, parent), m_strAppFolder(GetAppFolder()), m_step1(*this), m_step3(*this) {}
 
 CZephraEncoderDlg::~CZephraEncoderDlg() {
   RemoveFilter();
@@ -59,14 +50,14 @@ CZephraEncoderDlg::~CZephraEncoderDlg() {
 
 BOOL CZephraEncoderDlg::OnInitDialog() {
   m_poster.SetWindow(m_hWnd);
-  m_hList = GetItem(kFileList);
+  m_hList = GetItem(IDC_FILE_LIST);
 
-  fw::tstring about = fw::LoadStr(kStrAbout);
+  fw::tstring about = fw::LoadStr(IDS_ABOUTBOX);
   if (HMENU sys = ::GetSystemMenu(m_hWnd, FALSE); sys && !about.empty()) {
     ::AppendMenuW(sys, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(sys, MF_STRING, kAboutCommand, about.c_str());
+    ::AppendMenuW(sys, MF_STRING, IDM_ABOUTBOX, about.c_str());
   }
-  m_hIcon = fw::LoadIconRes(kIconMain);
+  m_hIcon = fw::LoadIconRes(IDR_MAINFRAME);
   SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
@@ -78,16 +69,18 @@ BOOL CZephraEncoderDlg::OnInitDialog() {
   column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
   column.fmt = LVCFMT_LEFT;
   column.cx = 320;
-  fw::tstring fileName = fw::LoadStr(kStrFileName);
+  fw::tstring fileName = fw::LoadStr(IDS_FILE_NAME);
   column.pszText = const_cast<wchar_t*>(fileName.c_str());
   ListView_InsertColumn(m_hList, 0, &column);
   ListView_SetExtendedListViewStyle(m_hList, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
 
-  if (m_strTitle.empty()) m_strTitle = GetItemText(kTitle);
+  VersionTitle version = ComposeVersionTitle();
+  m_strTitle = version.title;
+  m_strBuildText = version.build;
   SetWindowText(m_strTitle);
 
   RECT frame, window;
-  ::GetWindowRect(GetItem(kPageFrame), &frame);
+  ::GetWindowRect(GetItem(IDC_PAGE_FRAME), &frame);
   ::GetWindowRect(m_hWnd, &window);
   m_rcPage = {frame.left - window.left, frame.top - window.top, frame.right - frame.left,
               frame.bottom - frame.top};
@@ -100,18 +93,22 @@ BOOL CZephraEncoderDlg::OnInitDialog() {
   if (m_bFirstRun) ::SetTimer(m_hWnd, kTimerFirstRun, 500, nullptr);
 
   m_heavyFont.reset(PageTexts::MakeFont(L"Arial", 15));
-  for (int id : {kBusy, kTitle, kPageFrame})
+  for (int id : {IDC_BUSY, IDC_TITLE, IDC_PAGE_FRAME})
     SendMessageW(GetItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(m_heavyFont.get()), FALSE);
-  SetItemText(kTitle, m_strTitle);
+  SetItemText(IDC_TITLE, m_strTitle);
   m_busyBrush.reset(::CreateSolidBrush(RGB(0, 50, 0)));
-  SetConvertButton(kIconConvert, 0);
-  SetButtonIcon(kPrev, kIconPrev);
-  SendMessageW(GetItem(kConvert), WM_SETFONT, reinterpret_cast<WPARAM>(m_heavyFont.get()), FALSE);
-  SendMessageW(GetItem(kPrev), WM_SETFONT, reinterpret_cast<WPARAM>(m_heavyFont.get()), FALSE);
-  SetButtonIcon(kSeekForward, kIconSeekForward);
-  SetButtonIcon(kSeekBack, kIconSeekBack);
+  SetConvertButton(IDI_CONVERT, 0);
+  SetButtonIcon(IDC_PREV, IDI_PREV);
+  SendMessageW(GetItem(IDC_CONVERT), WM_SETFONT, reinterpret_cast<WPARAM>(m_heavyFont.get()), FALSE);
+  SendMessageW(GetItem(IDC_PREV), WM_SETFONT, reinterpret_cast<WPARAM>(m_heavyFont.get()), FALSE);
+  SetButtonIcon(IDC_SEEK_FORWARD, IDI_SEEK_FORWARD);
+  SetButtonIcon(IDC_SEEK_BACKWARD, IDI_SEEK_BACKWARD);
 
-  ::SetParent(GetItem(kPreviewArea), GetItem(kPreviewFrame));
+  // The title strip lies under the title label and the strip's buttons.
+  ::SetWindowPos(GetItem(IDC_TITLE_STRIP), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+  m_hPreviewArea = GetItem(IDC_PREVIEW_AREA);
+  ::SetParent(m_hPreviewArea, GetItem(IDC_PREVIEW_FRAME));
 
   InstallFilter();
   return TRUE;
@@ -154,7 +151,7 @@ bool CZephraEncoderDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
       }
       return true;
     case WM_SYSCOMMAND:
-      if ((wp & 0xFFF0) == kAboutCommand) {
+      if ((wp & 0xFFF0) == IDM_ABOUTBOX) {
         ShowAbout();
         return true;
       }
@@ -165,6 +162,10 @@ bool CZephraEncoderDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     case WM_SHOWWINDOW:
       if (wp) ShowFilePage();
       return false;
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+      if (m_skins && m_skins->OnOwnerMessage(msg, wp, lp, result)) return true;
+      return fw::Dialog::OnMessage(msg, wp, lp, result);
     case WM_PAINT:
       if (::IsIconic(m_hWnd)) {
         PaintIcon();
@@ -180,14 +181,18 @@ bool CZephraEncoderDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
       HWND ctl = reinterpret_cast<HWND>(lp);
       if (fw::Dialog::OnMessage(msg, wp, lp, result)) return true;
       int id = ::GetDlgCtrlID(ctl);
-      if (id == kBusy) {
+      if (id == IDC_BUSY) {
         ::SetTextColor(dc, RGB(255, 0, 0));
         ::SetBkColor(dc, RGB(0, 50, 0));
         result = reinterpret_cast<LRESULT>(m_busyBrush.get());
         return true;
       }
       ::SetBkMode(dc, TRANSPARENT);
-      if (id == kTitle) ::SetTextColor(dc, RGB(255, 255, 255));
+      if (id == IDC_TITLE) {  // over the title strip's picture
+        ::SetTextColor(dc, RGB(255, 255, 255));
+        result = reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
+        return true;
+      }
       result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
       return true;
     }
@@ -210,34 +215,34 @@ bool CZephraEncoderDlg::OnCommand(UINT id, UINT code, HWND ctl) {
   (void)ctl;
   if (code != BN_CLICKED && code != 0) return false;
   switch (id) {
-    case kConvert:
+    case IDC_CONVERT:
       if (m_bProgressShown)
         OnConvertButton();
       else
         BeginConversion();
       return true;
-    case kPrev:
+    case IDC_PREV:
       GoToFilePage();
       return true;
-    case kClose:
+    case IDC_CLOSE:
       OnCloseButton();
       return true;
-    case kMinimise:
+    case IDC_MINIMIZE:
       ::ShowWindow(m_hWnd, SW_MINIMIZE);
       return true;
-    case kLogo:
-      ::ShellExecuteW(m_hWnd, L"open", HomePage().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    case IDC_LOGO:
+      OpenWebPage(MakerHomePage());
       return true;
-    case kAbout:
+    case IDC_ABOUT:
       ShowAbout();
       return true;
-    case kLanguage:
+    case IDC_LANGUAGE:
       ShowLanguageMenu();
       return true;
-    case kSeekForward:
+    case IDC_SEEK_FORWARD:
       Seek(true);
       return true;
-    case kSeekBack:
+    case IDC_SEEK_BACKWARD:
       Seek(false);
       return true;
     default:
@@ -289,7 +294,7 @@ int CZephraEncoderDlg::Ask(UINT id, UINT type) {
 }
 
 void CZephraEncoderDlg::SetBusy(bool busy) {
-  HWND label = GetItem(kBusy);
+  HWND label = GetItem(IDC_BUSY);
   if (busy) {
     ::EnableWindow(m_hWnd, FALSE);
     ::SetWindowPos(label, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -300,12 +305,23 @@ void CZephraEncoderDlg::SetBusy(bool busy) {
   }
 }
 
-void CZephraEncoderDlg::AttachSkins() {}
-bool CZephraEncoderDlg::OnLanguageCommand(UINT) { return false; }
-void CZephraEncoderDlg::ShowAbout() {}
-void CZephraEncoderDlg::ShowLanguageMenu() {}
-static bool ShutdownSystem(const std::wstring&) { return false; }
-static bool CancelShutdownPlaceholder() { return false; }
+void CZephraEncoderDlg::AttachSkins() { m_skins.reset(ControlSkins::ForMainWindow(*this)); }
+
+bool CZephraEncoderDlg::OnLanguageCommand(UINT id) {
+  CZephraEncoderApp* app = CZephraEncoderApp::Instance();
+  if (!app || !CZephraEncoderApp::IsLanguageCommand(id)) return false;
+  // The new copy of the program is on its way: this one ends.
+  if (app->OnLanguageCommand(id) == CZephraEncoderApp::LanguageCommand::kChanged) CloseWindow();
+  return true;
+}
+
+void CZephraEncoderDlg::ShowAbout() { m_skins->ShowAbout(m_hWnd, m_strBuildText); }
+
+void CZephraEncoderDlg::ShowLanguageMenu() {
+  POINT cursor;
+  ::GetCursorPos(&cursor);
+  m_skins->TrackLanguageMenu(m_hWnd, cursor);
+}
 
 // ---- the file list ----
 
@@ -367,14 +383,14 @@ void CZephraEncoderDlg::UpdateTimeDisplay() {
   int position = m_redirPlayer.m_nPosition;
   if (position < 0) position = 0;
   m_nPosition = position;
-  if (!m_bConverting) ::SendMessageW(GetItem(kSlider), TBM_SETPOS, TRUE, position);
+  if (!m_bConverting) ::SendMessageW(GetItem(IDC_POSITION), TBM_SETPOS, TRUE, position);
   std::wstring text = TimeDisplayText(position, m_nLength);
   if (m_bConverting) {
     int percent = m_redirEncoder.m_nPercent;
     ::SendMessageW(m_step3.Progress(), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
     text = PercentText(percent);
   }
-  SetItemText(kTime, text);
+  SetItemText(IDC_TIME, text);
 }
 
 // ---- pages ----
@@ -402,25 +418,22 @@ void CZephraEncoderDlg::ShowProgressPage() {
   m_bProgressShown = true;
 }
 
-void CZephraEncoderDlg::SetButtonIcon(int id, UINT icon) {
-  ::SendMessageW(GetItem(id), BM_SETIMAGE, IMAGE_ICON,
-                 reinterpret_cast<LPARAM>(fw::LoadIconRes(icon, 16, 16)));
-}
+void CZephraEncoderDlg::SetButtonIcon(int id, UINT icon) { m_skins->SetIcon(id, icon); }
 
 void CZephraEncoderDlg::SetConvertButton(UINT icon, UINT text) {
-  SetButtonIcon(kConvert, icon);
-  if (text) SetItemText(kConvert, fw::LoadStr(text));
+  SetButtonIcon(IDC_CONVERT, icon);
+  if (text) SetItemText(IDC_CONVERT, fw::LoadStr(text));
 }
 
 void CZephraEncoderDlg::GoToFilePage() {
   if (m_bProgressShown && m_bConverting) {
-    if (Ask(kStrConfirmStop, MB_YESNO) != IDYES) return;
-    AppendLogString(kStrCanceled);
+    if (Ask(IDS_CONVERSION_NOT_COMPLETE, MB_YESNO) != IDYES) return;
+    AppendLogString(IDS_CONVERSION_CANCELED);
     StopConversion();
   }
-  ::EnableWindow(GetItem(kPrev), FALSE);
-  SetItemText(kPageFrame, fw::LoadStr(kStrStep1));
-  SetConvertButton(kIconConvert, kStrConvert);
+  ::EnableWindow(GetItem(IDC_PREV), FALSE);
+  SetItemText(IDC_PAGE_FRAME, fw::LoadStr(IDS_STEP1));
+  SetConvertButton(IDI_CONVERT, IDS_CONVERT);
   m_bFinished = false;
   ShowFilePage();
 }
@@ -429,7 +442,7 @@ void CZephraEncoderDlg::CloseWindow() { EndDialog(IDCANCEL); }
 
 void CZephraEncoderDlg::OnCloseButton() {
   if (m_bProgressShown && m_bConverting) {
-    if (Ask(kStrConfirmStop, MB_YESNO) != IDYES) return;
+    if (Ask(IDS_CONVERSION_NOT_COMPLETE, MB_YESNO) != IDYES) return;
     StopConversion();
   }
   CloseWindow();
@@ -450,17 +463,17 @@ void CZephraEncoderDlg::SetProgressPos(int pos) {
   ::SendMessageW(m_step3.Progress(), PBM_SETPOS, static_cast<WPARAM>(pos), 0);
 }
 
-void CZephraEncoderDlg::ShowReinstallMessage() { Ask(kStrReinstall, MB_OK); }
+void CZephraEncoderDlg::ShowReinstallMessage() { Ask(IDS_REINSTALL, MB_OK); }
 
 void CZephraEncoderDlg::BeginConversion() {
-  ::EnableWindow(GetItem(kPrev), TRUE);
-  SetConvertButton(kIconStop, kStrStop);
-  SetItemText(kPageFrame, fw::LoadStr(kStrStep2));
+  ::EnableWindow(GetItem(IDC_PREV), TRUE);
+  SetConvertButton(IDI_STOP, IDS_STOP);
+  SetItemText(IDC_PAGE_FRAME, fw::LoadStr(IDS_STEP2));
   ::EnableWindow(m_hList, FALSE);
   StopPreview();
   m_nCurIndex = 0;
   m_nConverted = 0;
-  ::EnableWindow(GetItem(kLanguage), FALSE);
+  ::EnableWindow(GetItem(IDC_LANGUAGE), FALSE);
   m_bConverting = true;
   ConvertNext();
   ShowProgressPage();
@@ -472,29 +485,29 @@ void CZephraEncoderDlg::ConvertNext() {
       wchar_t buf[MAX_PATH * 4] = {};
       ListView_GetItemText(m_hList, m_nCurIndex, 0, buf, static_cast<int>(std::size(buf)));
       std::wstring path = buf;
-      AppendLog(fw::Format(fw::LoadStr(kStrConverting).c_str(), FileNameOf(path).c_str()));
+      AppendLog(fw::Format(fw::LoadStr(IDS_FILE_CONVERTING).c_str(), FileNameOf(path).c_str()));
       SetBusy(true);
       int r = StartConversion(path, m_redirInfo, m_redirEncoder, *this, m_strAppFolder);
       if (r == kConversionStarted) {
         SetBusy(false);
         return;
       }
-      AppendLogString(kStrUnsupported);
+      AppendLogString(IDS_UNSUPPORTED_FILE);
       SetBusy(false);
     }
     ++m_nCurIndex;
   }
-  std::wstring summary = fw::Format(fw::LoadStr(kStrConverted).c_str(), m_nConverted);
+  std::wstring summary = fw::Format(fw::LoadStr(IDS_FILES_CONVERTED).c_str(), m_nConverted);
   AppendLog(summary);
   m_bFinished = true;
   m_bConverting = false;
   ::EnableWindow(m_hList, TRUE);
-  ::EnableWindow(GetItem(kLanguage), TRUE);
-  SetConvertButton(kIconExit, kStrExit);
+  ::EnableWindow(GetItem(IDC_LANGUAGE), TRUE);
+  SetConvertButton(IDI_EXIT, IDS_EXIT);
   m_step3.UpdateData();
   if (m_nConverted > 0 && m_step3.m_bShutdown) {
-    if (ShutdownSystem(fw::LoadStr(kStrShutdown)) && Ask(kStrAbortShutdown, MB_YESNO) == IDYES)
-      CancelShutdownPlaceholder();
+    if (zephra::ShutdownSystem(fw::LoadStr(IDS_SHUTDOWN)) && Ask(IDS_ABORT_SHUTDOWN, MB_YESNO) == IDYES)
+      zephra::CancelShutdown();
   } else {
     fw::App* app = fw::App::Current();
     std::wstring caption = app ? app->AppName() : m_strTitle;
@@ -506,9 +519,9 @@ void CZephraEncoderDlg::OnEncodeFinished() {
   if (!m_bConverting) return;
   if (m_redirEncoder.m_bSucceeded) {
     m_redirEncoder.m_nPercent = 100;
-    AppendLogString(kStrOk);
+    AppendLogString(IDS_OK);
   } else {
-    AppendLogString(kStrFailed);
+    AppendLogString(IDS_FAILED);
   }
   ListView_SetCheckState(m_hList, m_nCurIndex, FALSE);
   ++m_nConverted;
@@ -519,21 +532,21 @@ void CZephraEncoderDlg::OnEncodeFinished() {
 void CZephraEncoderDlg::StopConversion() {
   m_bConverting = false;
   ::EnableWindow(m_hList, TRUE);
-  ::EnableWindow(GetItem(kLanguage), TRUE);
+  ::EnableWindow(GetItem(IDC_LANGUAGE), TRUE);
   TerminateChild(m_redirEncoder);
 }
 
 void CZephraEncoderDlg::OnConvertButton() {
   if (!m_bFinished) {
-    if (Ask(kStrConfirmStop, MB_YESNO) != IDYES) return;
-    SetConvertButton(kIconExit, kStrExit);
-    AppendLogString(kStrCanceled);
+    if (Ask(IDS_CONVERSION_NOT_COMPLETE, MB_YESNO) != IDYES) return;
+    SetConvertButton(IDI_EXIT, IDS_EXIT);
+    AppendLogString(IDS_CONVERSION_CANCELED);
     m_bFinished = true;
     StopConversion();
     return;
   }
   if (m_bConverting) {
-    if (Ask(kStrConfirmStop, MB_YESNO) != IDYES) return;
+    if (Ask(IDS_CONVERSION_NOT_COMPLETE, MB_YESNO) != IDYES) return;
     StopConversion();
   }
   CloseWindow();
@@ -555,7 +568,7 @@ void CZephraEncoderDlg::AppendLogString(UINT id) { AppendLog(fw::LoadStr(id)); }
 // ---- the preview ----
 
 HWND CZephraEncoderDlg::FindPlayer() const {
-  return ::FindWindowExW(GetItem(kPreviewArea), nullptr, kPlayerWindow, kPlayerWindow);
+  return ::FindWindowExW(m_hPreviewArea, nullptr, kPlayerWindow, kPlayerWindow);
 }
 
 void CZephraEncoderDlg::TogglePreview() {
@@ -573,14 +586,14 @@ void CZephraEncoderDlg::TogglePreview() {
         if (m_redirPlayer.m_bEnded || m_redirPlayer.m_dwThreadId == 0) break;
         if (pauses == 101) {
           TerminateChild(m_redirPlayer);
-          Ask(kStrDriverUnsupported, MB_OK);
+          Ask(IDS_VIDEO_UNSUPPORTED, MB_OK);
           break;
         }
         ::Sleep(100);
       }
       if (m_redirPlayer.m_bVideoOutputOpened) {
         m_step1.m_bPreviewing = true;
-        m_step1.SetPreviewText(fw::LoadStr(kStrStopPreview));
+        m_step1.SetPreviewText(fw::LoadStr(IDS_STOP_PREVIEW));
       }
     }
   }
@@ -596,12 +609,12 @@ void CZephraEncoderDlg::StartPreview(const std::wstring& path) {
   // Identification, bounded as a conversion's identification is.
   if (IsQuotablePath(path) && IsQuotablePath(folder)) IdentifyVideo(m_strAppFolder, path, m_redirInfo);
   m_nLength = m_redirInfo.m_nLength < 0 ? 0 : m_redirInfo.m_nLength.load();
-  HWND slider = GetItem(kSlider);
+  HWND slider = GetItem(IDC_POSITION);
   ::SendMessageW(slider, TBM_SETRANGEMIN, FALSE, 0);
   ::SendMessageW(slider, TBM_SETRANGEMAX, FALSE, m_nLength);
   if (!IsQuotablePath(path) || !IsQuotablePath(folder)) return;
 
-  HWND area = GetItem(kPreviewArea);
+  HWND area = m_hPreviewArea;
   for (const wchar_t* output : kVideoOutputs) {
     std::wstring command = fw::Format(
         L"\"%s\\bin\\mplayer.exe\" -font \"%s\\Fonts\\gulim.ttc\" -vo %s -vf scale -subcp cp949 "
@@ -625,11 +638,11 @@ void CZephraEncoderDlg::StartPreview(const std::wstring& path) {
 
 void CZephraEncoderDlg::ShowPreviewWindow() {
   RECT frame;
-  ::GetClientRect(GetItem(kPreviewFrame), &frame);
+  ::GetClientRect(GetItem(IDC_PREVIEW_FRAME), &frame);
   if (!FindPlayerWindow()) return;
   PreviewPlace place =
       FitPreview(frame.right, frame.bottom, m_redirInfo.m_nWidth, m_redirInfo.m_nHeight);
-  HWND area = GetItem(kPreviewArea);
+  HWND area = m_hPreviewArea;
   ::MoveWindow(area, place.x, place.y, place.width, place.height, TRUE);
   ::ShowWindow(area, SW_SHOW);
 }
@@ -642,7 +655,7 @@ bool CZephraEncoderDlg::FindPlayerWindow() {
   }
   if (m_hPlayerWnd) return true;
   TerminateChild(m_redirPlayer);
-  Ask(kStrReinstall, MB_OK);
+  Ask(IDS_REINSTALL, MB_OK);
   return false;
 }
 
@@ -657,8 +670,8 @@ void CZephraEncoderDlg::StopPreview() {
     ::PostMessageW(m_hPlayerWnd, WM_CHAR, L'q', 0);
     ::Sleep(1);
   }
-  ::MoveWindow(GetItem(kPreviewArea), 0, 0, 0, 0, TRUE);
-  m_step1.SetPreviewText(fw::LoadStr(kStrPreview));
+  ::MoveWindow(m_hPreviewArea, 0, 0, 0, 0, TRUE);
+  m_step1.SetPreviewText(fw::LoadStr(IDS_PREVIEW));
   m_step1.m_bPreviewing = false;
 }
 

@@ -7,11 +7,13 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "encoder/engine/conversion.h"
 #include "encoder/engine/redirector.h"
 #include "encoder/ui/pages.h"
+#include "encoder/ui/skins.h"
 #include "fw/dialog.h"
 #include "fw/handles.h"
 #include "fw/msgfilter.h"
@@ -78,6 +80,7 @@ class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::
   int m_nPosition = 0;
   std::wstring m_strOutputFolder;
   HWND m_hPlayerWnd = nullptr;
+  HWND m_hPreviewArea = nullptr;  // a child of the preview frame, not of the window
   RECT m_rcPage{};  // left, top, right = width, bottom = height
 
   CRedirMediaInfo m_redirInfo;
@@ -126,4 +129,5 @@ class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::
   fw::UniqueFont m_heavyFont;
   fw::UniqueBrush m_busyBrush;
   HICON m_hIcon = nullptr;
+  std::unique_ptr<ControlSkins> m_skins;
 };

@@ -20,15 +20,16 @@
 #include <vector>
 
 #include "encoder/app/appfolder.h"
+#include "fw/resources.h"
 #include "encoder/ui/previewfit.h"
-#include "encoder/ui/uiids.h"
+#include "encoder/res/resource.h"
+#include "tests/support/aviinfo.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/wintest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace uiid;
 
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -106,11 +107,11 @@ class BoxAnswerer {
 class ProgramFolder {
  public:
   ProgramFolder(const wchar_t* mplayer, const wchar_t* mencoder) : dir("prog") {
-    fs::create_directories(dir / "bin" / "identify");
-    std::wstring self = GetAppFolder();
-    fs::copy_file(self + mplayer, W(dir / "bin") + L"\\mplayer.exe");
-    fs::copy_file(self + mencoder, W(dir / "bin") + L"\\mencoder.exe");
-    fs::copy_file(self + L"bridge.exe", W(dir / "bin" / "identify") + L"\\mplayer.exe");
+    fs::create_directories(dir / "bin\\identify");
+    std::wstring self = GetAppFolder(), bin = W(dir / "bin");
+    fs::copy_file(self + mplayer, bin + L"\\mplayer.exe");
+    fs::copy_file(self + mencoder, bin + L"\\mencoder.exe");
+    fs::copy_file(self + L"bridge.exe", bin + L"\\identify\\mplayer.exe");
   }
   std::wstring Path() const { return W(dir.path()) + L"\\"; }
   testpaths::TempFolder dir;
@@ -134,9 +135,9 @@ class MainWindow : public ::testing::Test {
     std::ofstream(videos / name) << kind << "\n";
     return W(videos / name);
   }
-  HWND List() const { return dlg.GetItem(kFileList); }
+  HWND List() const { return dlg.GetItem(IDC_FILE_LIST); }
   bool Checked(int i) const { return ListView_GetCheckState(List(), i) != 0; }
-  std::wstring Log() const { return dlg.m_step3.GetItemText(kLog); }
+  std::wstring Log() const { return dlg.m_step3.GetItemText(IDC_LOG); }
   void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
 
   ProgramFolder programs{L"encoder_child.exe", L"encoder_child.exe"};
@@ -148,10 +149,10 @@ class MainWindow : public ::testing::Test {
 TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
   EXPECT_TRUE(IsWindowVisible(dlg.m_step1.GetSafeHwnd()));
   EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetSafeHwnd()));
-  EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(kPrev)));
-  EXPECT_EQ(IsDlgButtonChecked(dlg.m_step1.GetSafeHwnd(), kNormal), BST_CHECKED);
-  EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetItem(kPause)));
-  EXPECT_EQ(GetParent(dlg.GetItem(kPreviewArea)), dlg.GetItem(kPreviewFrame));
+  EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(IDC_PREV)));
+  EXPECT_EQ(IsDlgButtonChecked(dlg.m_step1.GetSafeHwnd(), IDC_QUALITY_NORMAL), BST_CHECKED);
+  EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetItem(IDC_PAUSE)));
+  EXPECT_EQ(GetParent(dlg.m_hPreviewArea), dlg.GetItem(IDC_PREVIEW_FRAME));
   DWORD ex = ListView_GetExtendedListViewStyle(List());
   EXPECT_TRUE(ex & LVS_EX_CHECKBOXES);
   EXPECT_TRUE(ex & LVS_EX_FULLROWSELECT);
@@ -161,12 +162,12 @@ TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
   dlg.m_nLength = 3725;
   dlg.m_redirPlayer.m_nPosition = 61;
   dlg.UpdateTimeDisplay();
-  EXPECT_EQ(dlg.GetItemText(kTime), L"00:01:01/01:02:05");
-  EXPECT_EQ(SendMessageW(dlg.GetItem(kSlider), TBM_GETPOS, 0, 0), 61);
+  EXPECT_EQ(dlg.GetItemText(IDC_TIME), L"00:01:01/01:02:05");
+  EXPECT_EQ(SendMessageW(dlg.GetItem(IDC_POSITION), TBM_GETPOS, 0, 0), 61);
   dlg.m_bConverting = true;
   dlg.m_redirEncoder.m_nPercent = 42;
   dlg.UpdateTimeDisplay();
-  EXPECT_EQ(dlg.GetItemText(kTime), L" 42%");
+  EXPECT_EQ(dlg.GetItemText(IDC_TIME), L" 42%");
   EXPECT_EQ(SendMessageW(dlg.m_step3.Progress(), PBM_GETPOS, 0, 0), 42);
   dlg.m_bConverting = false;
 }
@@ -204,9 +205,9 @@ TEST_F(MainWindow, DroppedVideosAreAddedCheckedAndTheLastSelected) {
 
   // Delete in the list removes the selected entry.
   NMLVKEYDOWN key{};
-  key.hdr = {List(), static_cast<UINT_PTR>(kFileList), LVN_KEYDOWN};
+  key.hdr = {List(), static_cast<UINT_PTR>(IDC_FILE_LIST), LVN_KEYDOWN};
   key.wVKey = VK_DELETE;
-  SendMessageW(dlg.GetSafeHwnd(), WM_NOTIFY, kFileList, reinterpret_cast<LPARAM>(&key));
+  SendMessageW(dlg.GetSafeHwnd(), WM_NOTIFY, IDC_FILE_LIST, reinterpret_cast<LPARAM>(&key));
   EXPECT_EQ(ListView_GetItemCount(List()), 2);
 }
 
@@ -216,10 +217,10 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
   dlg.AddFile(Source("skipped.avi", "ok"));
   ListView_SetCheckState(List(), 2, FALSE);
   dlg.AddFile(Source("third.avi", "broken"));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   EXPECT_TRUE(IsWindowVisible(dlg.m_step3.GetSafeHwnd()));
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Stop");
-  EXPECT_EQ(dlg.GetItemText(kPageFrame), L"Step2");
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Stop");
+  EXPECT_EQ(dlg.GetItemText(IDC_PAGE_FRAME), L"Step2");
   EXPECT_FALSE(IsWindowEnabled(List()));
   ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
   EXPECT_EQ(Log(), L"\nfirst.avi file converting...OK.\n"
@@ -231,7 +232,7 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
   EXPECT_FALSE(Checked(2));
   EXPECT_FALSE(Checked(3));
   EXPECT_EQ(dlg.m_nConverted, 2);
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Exit");
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
   EXPECT_TRUE(IsWindowEnabled(List()));
   Pump(500);
   EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n2 file(s) converted.\n"});
@@ -239,11 +240,11 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
   EXPECT_EQ(dlg.m_strOutputFolder, W(videos.path()));
 
   // Prev, then Convert again: only the entry still checked is tried.
-  Click(dlg.GetItem(kPrev));
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Convert");
-  EXPECT_EQ(dlg.GetItemText(kPageFrame), L"Step1");
-  EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(kPrev)));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_PREV));
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Convert");
+  EXPECT_EQ(dlg.GetItemText(IDC_PAGE_FRAME), L"Step1");
+  EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(IDC_PREV)));
+  Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(Pump(60000, [&] { return dlg.m_bFinished; }));
   EXPECT_NE(Log().find(L"\nsecond.avi file converting...Unsupported file.\n\n0 file(s) converted.\n"),
             std::wstring::npos);
@@ -251,7 +252,7 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
 
 TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
   dlg.AddFile(Source("long.avi", "forever"));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
   HANDLE child = nullptr;
   DuplicateHandle(GetCurrentProcess(), dlg.m_redirEncoder.m_hChildProcess.load(), GetCurrentProcess(), &child,
@@ -259,49 +260,49 @@ TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
   ASSERT_NE(child, nullptr);
 
   boxes.Answer(L"Still do?", IDNO);
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   Pump(1500);
   EXPECT_TRUE(dlg.m_bConverting);
   EXPECT_EQ(WaitForSingleObject(child, 0), WAIT_TIMEOUT) << "No: the conversion goes on";
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Stop");
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Stop");
 
   boxes.Answer(L"Still do?", IDYES);
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   EXPECT_EQ(WaitForSingleObject(child, 5000), WAIT_OBJECT_0);
   CloseHandle(child);
   Pump(2500);
   EXPECT_FALSE(dlg.m_bConverting);
   EXPECT_TRUE(dlg.m_bFinished);
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Exit");
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
   std::wstring log = Log();
   EXPECT_EQ(log, L"\nlong.avi file converting...\nConversion has been canceled.\n");
   EXPECT_TRUE(Checked(0));
   EXPECT_TRUE(fs::exists(videos / "VT_long.avi.avi")) << "the partial output is kept";
 
   // Prev while converting: the same question, then the file page.
-  Click(dlg.GetItem(kPrev));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_PREV));
+  Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
-  Click(dlg.GetItem(kPrev));
+  Click(dlg.GetItem(IDC_PREV));
   Pump(1500);
   EXPECT_FALSE(dlg.m_bConverting);
   EXPECT_TRUE(IsWindowVisible(dlg.m_step1.GetSafeHwnd()));
-  EXPECT_EQ(dlg.GetItemText(kConvert), L"Convert");
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Convert");
   EXPECT_NE(Log().rfind(L"long.avi file converting...\nConversion has been canceled.\n"), std::wstring::npos);
   EXPECT_EQ(boxes.Seen().size(), 3u);
 }
 
 TEST_F(MainWindow, ReadErrorEndsTheEntryAsFailedAndEmptyQueueReportsZero) {
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(Pump(10000, [&] { return dlg.m_bFinished; }));
   EXPECT_EQ(Log(), L"\n0 file(s) converted.\n");
   Pump(500);
   EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n0 file(s) converted.\n"});
-  Click(dlg.GetItem(kPrev));
+  Click(dlg.GetItem(IDC_PREV));
 
   dlg.AddFile(Source("pipe.avi", "forever"));
   dlg.AddFile(Source("next.avi", "ok"));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
   // Reading MEncoder's output fails: the reader reports it and ends.
   HANDLE child = nullptr;
@@ -316,6 +317,62 @@ TEST_F(MainWindow, ReadErrorEndsTheEntryAsFailedAndEmptyQueueReportsZero) {
   EXPECT_NE(log.find(L"pipe.avi file converting...Failed.\n\nnext.avi file converting...OK.\n\n2 file(s) converted.\n"),
             std::wstring::npos)
       << std::string(log.begin(), log.end());
+}
+
+TEST_F(MainWindow, ShutdownAfterCompleteAsksToAbortInsteadOfTheSummary) {
+  dlg.AddFile(Source("one.avi", "ok"));
+  dlg.AddFile(Source("two.avi", "ok"));
+  CheckDlgButton(dlg.m_step3.GetSafeHwnd(), IDC_SHUTDOWN, BST_CHECKED);
+  boxes.Answer(L"Abort shutdown ?", IDYES);
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+  Pump(1000);
+  EXPECT_EQ(dlg.m_nConverted, 2);
+  EXPECT_NE(Log().find(L"\n2 file(s) converted.\n"), std::wstring::npos);
+  EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"Abort shutdown ?"}) << "no summary box";
+}
+
+// One real conversion from a click: the real MPlayer and MEncoder through
+// the bridge, a dropped video, percentages rising in the label and the bar.
+class RealConversion : public MainWindow {
+ protected:
+  ProgramFolder real{L"bridge.exe", L"bridge.exe"};
+};
+
+TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
+  dlg.m_strAppFolder = real.Path();
+  fs::copy_file(testpaths::Fixture("video/clip.mp4"), videos / "clip.avi");
+  fs::copy_file(testpaths::Fixture("video/clip.smi"), videos / "clip.smi");
+  SendMessageW(dlg.GetSafeHwnd(), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(MakeDrop({W(videos / "clip.avi")})), 0);
+  ASSERT_EQ(ListView_GetItemCount(List()), 1);
+  ASSERT_TRUE(Checked(0));
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(dlg.m_bConverting) << std::string(Log().begin(), Log().end());
+  std::vector<std::wstring> labels;
+  bool shot = false;
+  ASSERT_TRUE(Pump(240000, [&] {
+    std::wstring label = dlg.GetItemText(IDC_TIME);
+    if (dlg.m_bConverting && (labels.empty() || labels.back() != label)) labels.push_back(label);
+    if (!shot && dlg.m_redirEncoder.m_nPercent >= 30) {
+      wintest::SaveScreenshot("encoder-progress-page");
+      shot = true;
+    }
+    return dlg.m_bFinished;
+  }));
+  EXPECT_EQ(Log(), L"\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
+  ASSERT_GE(labels.size(), 3u);
+  for (size_t i = 1; i < labels.size(); ++i) EXPECT_GE(_wtoi(labels[i].c_str()), _wtoi(labels[i - 1].c_str()));
+  EXPECT_EQ(labels.front().size(), 4u) << "\"%3d%%\"";
+  EXPECT_FALSE(Checked(0));
+  Pump(500);
+  EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n1 file(s) converted.\n"});
+  std::vector<avi::AviStream> streams = avi::ReadAviStreams(videos / "VT_clip.avi.avi");
+  ASSERT_GE(streams.size(), 2u);
+  EXPECT_EQ(streams[0].handler, "XVID");
+  EXPECT_EQ(streams[0].widthOrFormat, 720u);
+  EXPECT_EQ(streams[1].widthOrFormat, 0x55u) << "MP3";
+  EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
 }
 
 // The preview: bin\mplayer.exe is the stand-in player, the real MPlayer
@@ -344,7 +401,7 @@ class Preview : public MainWindow {
     for (const std::string& l : PlayerLog()) n += l.rfind("start ", 0) == 0;
     return n;
   }
-  HWND Area() { return dlg.GetItem(kPreviewArea); }
+  HWND Area() { return dlg.m_hPreviewArea; }
   HWND Player() {
     return FindWindowExW(Area(), nullptr, L"MPlayer - The Movie Player", L"MPlayer - The Movie Player");
   }
@@ -355,28 +412,30 @@ class Preview : public MainWindow {
 
 TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
   SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"colorspace");
-  Click(dlg.m_step1.GetItem(kPreview));
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   EXPECT_TRUE(dlg.m_step1.m_bPreviewing);
-  EXPECT_EQ(dlg.m_step1.GetItemText(kPreview), L"Stop Preview");
+  EXPECT_EQ(dlg.m_step1.GetItemText(IDC_PREVIEW), L"Stop Preview");
   EXPECT_EQ(PlayerLog(), (std::vector<std::string>{"start direct3d", "start gl"}));
   EXPECT_EQ(dlg.m_redirInfo.m_nWidth, 1280);
   EXPECT_EQ(dlg.m_nLength, 5);
   ASSERT_TRUE(Pump(15000, [&] { return IsWindowVisible(Area()) != FALSE; }));
   RECT frame, area;
-  GetClientRect(dlg.GetItem(kPreviewFrame), &frame);
+  GetClientRect(dlg.GetItem(IDC_PREVIEW_FRAME), &frame);
   GetWindowRect(Area(), &area);
-  MapWindowPoints(nullptr, dlg.GetItem(kPreviewFrame), reinterpret_cast<POINT*>(&area), 2);
+  MapWindowPoints(nullptr, dlg.GetItem(IDC_PREVIEW_FRAME), reinterpret_cast<POINT*>(&area), 2);
   PreviewPlace want = FitPreview(frame.right, frame.bottom, 1280, 720);
   EXPECT_EQ(area.left, want.x);
   EXPECT_EQ(area.top, want.y);
   EXPECT_EQ(area.right - area.left, want.width);
   EXPECT_EQ(area.bottom - area.top, want.height);
   ASSERT_NE(Player(), nullptr);
+  Pump(3000);  // frames on screen
+  wintest::SaveScreenshot("encoder-file-page");
 
   // Seek buttons and the wheel: one notch away from the user seeks back,
   // towards the user or two notches forward.
-  Click(dlg.GetItem(kSeekForward));
-  Click(dlg.GetItem(kSeekBack));
+  Click(dlg.GetItem(IDC_SEEK_FORWARD));
+  Click(dlg.GetItem(IDC_SEEK_BACKWARD));
   for (short delta : {120, -120, 240})
     PostMessageW(List(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
   Pump(1500);
@@ -388,7 +447,7 @@ TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
   // The video's own end puts the button back.
   ASSERT_TRUE(Pump(30000, [&] { return !dlg.m_step1.m_bPreviewing; }));
   EXPECT_TRUE(Logged("end"));
-  EXPECT_EQ(dlg.m_step1.GetItemText(kPreview), L"Preview");
+  EXPECT_EQ(dlg.m_step1.GetItemText(IDC_PREVIEW), L"Preview");
   GetWindowRect(Area(), &area);
   EXPECT_EQ(area.right - area.left, 0);
 }
@@ -396,7 +455,7 @@ TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
 TEST_F(Preview, AllOutputsFailingStayIdleAndConvertStopsAPlayingPreview) {
   for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2"})
     SetEnvironmentVariableW(name, L"error");
-  Click(dlg.m_step1.GetItem(kPreview));
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   Pump(1000);
   EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
   EXPECT_EQ(Starts(), 3);
@@ -405,10 +464,10 @@ TEST_F(Preview, AllOutputsFailingStayIdleAndConvertStopsAPlayingPreview) {
 
   for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2"})
     SetEnvironmentVariableW(name, nullptr);
-  Click(dlg.m_step1.GetItem(kPreview));
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   ASSERT_TRUE(dlg.m_step1.m_bPreviewing);
   ASSERT_TRUE(Pump(15000, [&] { return Player() != nullptr; }));
-  Click(dlg.GetItem(kConvert));
+  Click(dlg.GetItem(IDC_CONVERT));
   EXPECT_TRUE(Logged("quit"));
   EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
   ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
@@ -416,7 +475,7 @@ TEST_F(Preview, AllOutputsFailingStayIdleAndConvertStopsAPlayingPreview) {
 
 TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
   SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"silent");
-  Click(dlg.m_step1.GetItem(kPreview));
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
   Pump(500);
   EXPECT_EQ(Starts(), 1) << "an output that neither fails nor opens is kept";
@@ -425,9 +484,39 @@ TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
 
   // Opened, but its window never comes: string 105.
   SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"nowindow");
-  Click(dlg.m_step1.GetItem(kPreview));
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   ASSERT_TRUE(Pump(30000, [&] { return boxes.Seen().size() == 2; }));
   EXPECT_EQ(boxes.Seen()[1], L"After reinstalling the program, please try again!");
+}
+
+// The same windows in Korean, from the Korean language library.
+TEST_F(Preview, KoreanScreenshots) {
+  HMODULE korean = LoadLibraryExW((GetAppFolder() + L"LANG_KOR.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(korean, nullptr);
+  fw::SetResourceModule(korean);
+  {
+    CZephraEncoderDlg kor;
+    kor.m_strAppFolder = players.Path();
+    ASSERT_TRUE(kor.Create());
+    ShowWindow(dlg.GetSafeHwnd(), SW_HIDE);
+    ShowWindow(kor.GetSafeHwnd(), SW_SHOW);
+    kor.AddFile(W(videos / "clip.mp4"));
+    kor.AddFile(Source("talk.avi", "forever"));
+    ListView_SetItemState(kor.GetItem(IDC_FILE_LIST), 0, LVIS_SELECTED, LVIS_SELECTED);
+    kor.TogglePreview();
+    ASSERT_TRUE(Pump(15000, [&] { return IsWindowVisible(kor.m_hPreviewArea) != FALSE; }));
+    Pump(3000);
+    wintest::SaveScreenshot("encoder-file-page-korean");
+    ListView_SetCheckState(kor.GetItem(IDC_FILE_LIST), 0, FALSE);
+    kor.m_strAppFolder = programs.Path();
+    SendMessageW(kor.GetItem(IDC_CONVERT), BM_CLICK, 0, 0);
+    ASSERT_TRUE(Pump(30000, [&] { return kor.m_redirEncoder.m_nPercent >= 20; }));
+    Pump(1200);
+    wintest::SaveScreenshot("encoder-progress-page-korean");
+    kor.StopConversion();
+  }
+  fw::SetResourceModule(nullptr);
+  FreeLibrary(korean);
 }
 
 }  // namespace

@@ -289,20 +289,3 @@ void CDibPreview::Paint(HDC target) {
   ::StretchBlt(mem.get(), 0, 0, w, hh, src.get(), 0, 0, imgW, imgH, SRCCOPY);
   ::BitBlt(target, 0, 0, cw, ch, mem.get(), 0, 0, SRCCOPY);
 }
-
-bool CDibPreview::WindowProc(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
-  switch (msg) {
-    case WM_PAINT: {
-      fw::PaintDC dc(m_hWnd);
-      Paint(dc.get());
-      result = 0;
-      return true;
-    }
-    case WM_PRINTCLIENT:
-      Paint(reinterpret_cast<HDC>(wp));
-      result = 0;
-      return true;
-    default:
-      return false;
-  }
-}

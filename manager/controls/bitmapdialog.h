@@ -14,7 +14,7 @@
 
 #include "fw/dialog.h"
 #include "fw/handles.h"
-#include "fw/subclass.h"
+#include "fw/paintedcontrol.h"
 
 class CBitmapDialog : public fw::Dialog {
  public:
@@ -62,7 +62,7 @@ class CBitmapDialog : public fw::Dialog {
   bool m_dragAnywhere = false;
 };
 
-class CDibPreview : public fw::SubclassedControl {
+class CDibPreview : public fw::PaintedControl {
  public:
   // A BITMAPINFOHEADER and room for 256 colour entries.
   static constexpr size_t HEADER_SIZE = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
@@ -81,11 +81,7 @@ class CDibPreview : public fw::SubclassedControl {
   void SetTransparent(bool on, bool repaint = true);
   void SetTransparentColor(COLORREF color, bool repaint = true);
 
-  // Draws the preview as it looks now into `dc` (client coordinates).
-  void Paint(HDC dc);
-
- protected:
-  bool WindowProc(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  void Paint(HDC dc) override;
 
  private:
   static size_t NeededBytes(const BITMAPINFOHEADER& header);

@@ -63,7 +63,6 @@ class CBtnST : public fw::SubclassedControl {
   // Draw the pictures of a disabled button with the system's disabled effect.
   void SetGreyDisabled(bool on, bool repaint = true);
 
-  // fw::Button's helpers, for the pages and the main window.
   void Click() { Send(BM_CLICK); }
 
  protected:

@@ -196,6 +196,14 @@ TEST(BtnST, ShowsTheOutPictureNormallyAndTheInPictureWhileHotPressedOrChecked) {
   EXPECT_FALSE(host.push.IsHot());
   EXPECT_EQ(Render(push).at(88, 18), kOutColor);
 
+  // With a caption the picture sits at the horizontal margin (3 pixels).
+  ASSERT_EQ(host.labelled.LoadImagePair(IDB_TEST_IN, kMagenta, IDB_TEST_OUT, kMagenta),
+            CBtnST::BTNST_OK);
+  Picture labelled = Render(host.labelled.GetSafeHwnd());
+  const int mid = labelled.height / 2;
+  EXPECT_EQ(labelled.at(2, mid), Face());
+  EXPECT_EQ(labelled.at(3, mid), kOutColor);
+
   // Check-box mode: only the check state (or a press) shows the in picture.
   EXPECT_EQ(Render(check).at(88, 18), kOutColor);
   SendMessageA(check, BM_SETCHECK, BST_CHECKED, 0);
@@ -525,7 +533,7 @@ TEST_F(Splash, StyleBitsShapeAndHide) {
   HWND wnd = FindSplash();
   ASSERT_NE(wnd, nullptr);
   EXPECT_EQ(static_cast<UINT>(GetClassLongA(wnd, GCL_STYLE)),
-            static_cast<UINT>(CS_DBLCLKS | CS_SAVEBITS | 0x00020000 /* CS_DROPSHADOW */));
+            static_cast<UINT>(CS_DBLCLKS | CS_SAVEBITS | CS_DROPSHADOW));
   EXPECT_EQ(GetWindowLongA(wnd, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
             WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
   EXPECT_EQ(GetWindow(wnd, GW_OWNER), m_parent);

@@ -124,22 +124,10 @@ void CMacProgressCtrl::DrawBar(HDC dc, const RECT& bar) {
   Line(dc, m_penShadow.get(), R + 1, T, R + 1, B);
 }
 
-bool CMacProgressCtrl::WindowProc(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
-  switch (msg) {
-    case WM_PAINT: {
-      fw::PaintDC dc(m_hWnd);
-      Paint(dc.get());
-      result = 0;
-      return true;
-    }
-    case WM_PRINTCLIENT:
-      Paint(reinterpret_cast<HDC>(wp));
-      result = 0;
-      return true;
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
-    default:
-      return false;
+bool CMacProgressCtrl::WindowProc(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_ERASEBKGND) {  // the paint covers the whole control
+    result = 1;
+    return true;
   }
+  return fw::PaintedControl::WindowProc(msg, wp, lp, result);
 }

@@ -10,9 +10,9 @@
 #include <commctrl.h>
 
 #include "fw/handles.h"
-#include "fw/subclass.h"
+#include "fw/paintedcontrol.h"
 
-class CMacProgressCtrl : public fw::SubclassedControl {
+class CMacProgressCtrl : public fw::PaintedControl {
  public:
   CMacProgressCtrl();  // base colour: the system's highlight colour
 
@@ -32,8 +32,7 @@ class CMacProgressCtrl : public fw::SubclassedControl {
   static COLORREF LightenColor(COLORREF color, int amount = 30);
   static COLORREF DarkenColor(COLORREF color, int amount = 30);
 
-  // Draws the control as it looks now into `dc` (client coordinates).
-  void Paint(HDC dc);
+  void Paint(HDC dc) override;
 
  protected:
   bool WindowProc(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;

@@ -30,6 +30,10 @@ const ButtonLook kButtonLooks[] = {
 
 }  // namespace
 
+void CPictureButton::PaintCaption(HDC dc, const fw::tstring& text, RECT& textArea) {
+  if (textArea.right > textArea.left) CBtnST::PaintCaption(dc, text, textArea);
+}
+
 CDlgManager::CDlgManager(HWND parent)
     : CResizableDialog(IDD_VTMANAGER_DIALOG, parent), m_hIcon(fw::LoadIconRes(IDR_MAINFRAME)) {}
 

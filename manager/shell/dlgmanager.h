@@ -11,6 +11,14 @@
 #include "manager/controls/resizabledialog.h"
 #include "manager/shell/dialogvtm.h"
 
+// The main window's buttons carry their labels in their pictures, which fill
+// them: the window text (kept for the keyboard, screen readers and drivers)
+// is not drawn where the picture leaves it no room.
+class CPictureButton : public CBtnST {
+ protected:
+  void PaintCaption(HDC dc, const fw::tstring& text, RECT& textArea) override;
+};
+
 class CDlgManager : public CResizableDialog {
  public:
   enum { PAGE_NONE = 0, PAGE_BACKGROUND = 1, PAGE_RECORD = 2 };
@@ -42,9 +50,9 @@ class CDlgManager : public CResizableDialog {
   void OnSize(UINT type, int width, int height);
 
   HICON m_hIcon;
-  CBtnST m_btnExit;
-  CBtnST m_btnBackgroundImage;
-  CBtnST m_btnRecord;
+  CPictureButton m_btnExit;
+  CPictureButton m_btnBackgroundImage;
+  CPictureButton m_btnRecord;
   int m_nCurPage = PAGE_NONE;
   std::unique_ptr<CDialogVTM> m_pCurPage;
 };

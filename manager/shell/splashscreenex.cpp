@@ -5,10 +5,6 @@
 
 #include "fw/resources.h"
 
-#ifndef CS_DROPSHADOW
-#define CS_DROPSHADOW 0x00020000
-#endif
-
 CSplashScreenEx::CSplashScreenEx() {
   // The fade needs AnimateWindow; without it the splash just shows and hides.
   if (HMODULE user32 = ::GetModuleHandle(TEXT("USER32.DLL")))

@@ -7,6 +7,8 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,24 @@ constexpr int kTree = 1005, kList = 1006, kSave = 1007, kProgress = 1008;
 // Runs the window driver; its output without the line end.
 std::string Drive(const std::vector<std::string>& args, DWORD* exitCode = nullptr) {
   std::string line;
-  for (const std::string& a : args) line += (line.empty() ? "\"" : " \"") + a + "\"";
+  for (const std::string& a : args) {
+    std::string quoted;
+    for (char c : a) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    line += (line.empty() ? "\"" : " \"") + quoted + "\"";
+  }
   wintest::RunResult r;
   bool ran = wintest::RunCapture(wintest::ExeDir() + "windriver.exe", line, &r, 60000);
   if (exitCode) *exitCode = ran ? r.exitCode : 1;
   EXPECT_TRUE(ran && r.exitCode == 0) << line << "\n" << r.output;
   while (!r.output.empty() && (r.output.back() == '\n' || r.output.back() == '\r')) r.output.pop_back();
   return r.output;
+}
+
+std::string Handle(HWND w) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(w)));
+  return buf;
 }
 
 std::string Desktop() {
@@ -46,6 +59,10 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
   std::string folder = Desktop() + "\\" + name;
   wintest::RemoveTree(folder);
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  struct Remove {
+    std::string path;
+    ~Remove() { wintest::RemoveTree(path); }
+  } removeAtEnd{folder};
   ASSERT_TRUE(CreateDirectoryA((folder + "\\card").c_str(), nullptr));
   CopyFileA(Picture("large/picture-4000.jpg").c_str(), (folder + "\\beach.jpg").c_str(), FALSE);
   CopyFileA(Picture("large/picture.png").c_str(), (folder + "\\logo.png").c_str(), FALSE);
@@ -87,14 +104,26 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
   // Check all three with the keyboard.
   Drive({"keys", win, "HOME", "SPACE", "DOWN", "SPACE", "DOWN", "SPACE"});
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(ListView_GetItemState(list, i, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2)) << i;
+    EXPECT_TRUE(wintest::WaitUntil(
+        [&] {
+          return ListView_GetItemState(list, i, LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+        },
+        10000))
+        << i;
 
   // Step 2: SAVE MY PC; the picker opens at the folder; open it and pick "card".
   Drive({"click", win, std::to_string(kSave)});
-  std::string picker = "pid=" + std::to_string(manager.pid()) + ",title=" + kPicker;
-  Drive({"find", picker});
-  // It opened with the folder selected: open it, go down to its only sub-folder.
-  Drive({"keys", picker, "RIGHT", "DOWN"});
+  HWND pickerWnd = wintest::WaitForTopWindow(manager.pid(), "#32770", kPicker, 20000);
+  ASSERT_NE(pickerWnd, nullptr);
+  std::string picker = Handle(pickerWnd);
+  // It opened with the folder selected: open it (the right arrow key) and
+  // type the sub-folder's name.
+  HWND pickerTree = FindWindowExA(pickerWnd, nullptr, "SysTreeView32", nullptr);
+  ASSERT_NE(pickerTree, nullptr);
+  PostMessageA(pickerTree, WM_KEYDOWN, VK_RIGHT, 1);
+  PostMessageA(pickerTree, WM_KEYUP, VK_RIGHT, 0xC0000001);
+  Sleep(500);
+  Drive({"chars", Handle(pickerTree), "card"});
   Sleep(300);
   Drive({"click", picker, "1"});
   std::string box = "pid=" + std::to_string(manager.pid()) + ",class=#32770,title=" + kTitle;
@@ -130,7 +159,6 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
   Drive({"click", win, "1001"});  // EXIT
   EXPECT_TRUE(manager.Wait(10000));
   EXPECT_EQ(manager.ExitCode(), 0u);
-  wintest::RemoveTree(folder);
 }
 
 }  // namespace

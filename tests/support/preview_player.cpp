@@ -159,13 +159,15 @@ bool StartDecoding(const std::wstring& source, Video* v) {
   return v->frames != INVALID_HANDLE_VALUE && unixrun::StartShell(decode, {unixrun::Widen(src)});
 }
 
-// Reads frame `index` when it has been decoded; keeps the last one otherwise.
+// Reads frame `index`, or the last one decoded while it is not there yet.
 void ReadFrame(Video* v, long long index) {
-  LARGE_INTEGER at;
-  at.QuadPart = index * static_cast<long long>(v->FrameBytes());
   LARGE_INTEGER size{};
   GetFileSizeEx(v->frames, &size);
-  if (size.QuadPart < at.QuadPart + static_cast<long long>(v->FrameBytes())) return;
+  long long decoded = size.QuadPart / static_cast<long long>(v->FrameBytes());
+  if (decoded == 0) return;
+  if (index >= decoded) index = decoded - 1;
+  LARGE_INTEGER at;
+  at.QuadPart = index * static_cast<long long>(v->FrameBytes());
   SetFilePointerEx(v->frames, at, nullptr, FILE_BEGIN);
   DWORD got = 0;
   ReadFile(v->frames, v->frame.data(), static_cast<DWORD>(v->frame.size()), &got, nullptr);
@@ -175,6 +177,10 @@ struct Player {
   Video video;
   HWND parent = nullptr;
   HWND wnd = nullptr;
+  // Under Wine a child window of another process's window is not drawn on
+  // screen; the pictures go to a pop-up of our own laid over the child,
+  // owned by the top-level window it belongs to.
+  HWND screen = nullptr;
   double position = 0;      // seconds
   DWORD lastTick = 0;
   bool quit = false;
@@ -220,7 +226,10 @@ LRESULT CALLBACK PlayerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      if (wnd == p.wnd) {
+        if (p.screen) DestroyWindow(p.screen);
+        PostQuitMessage(0);
+      }
       return 0;
     default:
       return DefWindowProcW(wnd, msg, wp, lp);
@@ -247,6 +256,15 @@ void Tick() {
     MoveWindow(p.wnd, 0, 0, parent.right, parent.bottom, FALSE);
   ReadFrame(&p.video, static_cast<long long>(p.position * kFramesPerSecond));
   InvalidateRect(p.wnd, nullptr, FALSE);
+  if (p.screen) {
+    RECT at;
+    GetWindowRect(p.wnd, &at);
+    bool shown = IsWindowVisible(p.wnd) && at.right > at.left && at.bottom > at.top &&
+                 !IsIconic(GetAncestor(p.parent, GA_ROOT));
+    SetWindowPos(p.screen, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                 SWP_NOACTIVATE | SWP_NOZORDER | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    InvalidateRect(p.screen, nullptr, FALSE);
+  }
   char line[160];
   std::snprintf(line, sizeof line, "A:%6.1f V:%6.1f A-V:  0.000 ct:  0.000   0/  0  0%%  0%%  0.0%% 0 0 \r",
                 p.position, p.position);
@@ -275,8 +293,10 @@ int Play(const std::wstring& vo, HWND parent, const std::wstring& file) {
   char vo_line[160];
   std::snprintf(vo_line, sizeof vo_line, "VO: [%s] %dx%d => %dx%d Packed BGR24\n", name.c_str(),
                 p.video.width, p.video.height, p.video.width, p.video.height);
+  // MPlayer reports the output open before its window exists; the window
+  // comes without notifying its parent, whose thread may be busy waiting.
+  Out(vo_line);
   if (mode == L"nowindow") {
-    Out(vo_line);
     Sleep(30000);
     return 1;
   }
@@ -288,13 +308,11 @@ int Play(const std::wstring& vo, HWND parent, const std::wstring& file) {
   RegisterClassW(&wc);
   RECT rc{};
   GetClientRect(parent, &rc);
-  p.wnd = CreateWindowExW(0, kPlayerWindow, kPlayerWindow, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom,
+  p.wnd = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kPlayerWindow, kPlayerWindow, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom,
                           parent, nullptr, wc.hInstance, nullptr);
-  if (!p.wnd) {
-    Out("Error opening/initializing the selected video_out (-vo) device.\n");
-    return 1;
-  }
-  Out(vo_line);
+  if (!p.wnd) return 1;
+  p.screen = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPlayerWindow, L"", WS_POPUP, 0, 0, 0, 0,
+                             GetAncestor(parent, GA_ROOT), nullptr, wc.hInstance, nullptr);
   p.lastTick = GetTickCount();
   SetTimer(nullptr, 0, 1000 / kFramesPerSecond, nullptr);
   MSG msg;

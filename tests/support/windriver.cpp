@@ -390,10 +390,13 @@ int CmdInfo(const Args& a) {
   LONG style = GetWindowLongA(w, GWL_STYLE), ex = GetWindowLongA(w, GWL_EXSTYLE);
   DWORD_PTR check = 0;
   SendMessageTimeoutA(w, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &check);
-  std::printf("hwnd=%s\nclass=%s\nid=%d\ntext=%s\nvisible=%d\nenabled=%d\ntopmost=%d\n"
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  std::printf("hwnd=%s\npid=%lu\nclass=%s\nid=%d\ntext=%s\nvisible=%d\nenabled=%d\ntopmost=%d\n"
               "iconic=%d\nzoomed=%d\ncheck=%d\nrect=%ld %ld %ld %ld\nclient=%ld %ld\n"
               "style=0x%08lx\nexstyle=0x%08lx\n",
-              Hex(w).c_str(), wintest::ClassName(w).c_str(), GetDlgCtrlID(w), Text(w).c_str(),
+              Hex(w).c_str(), pid, wintest::ClassName(w).c_str(), GetDlgCtrlID(w),
+              Text(w).c_str(),
               IsWindowVisible(w) ? 1 : 0, IsWindowEnabled(w) ? 1 : 0,
               (ex & WS_EX_TOPMOST) ? 1 : 0, IsIconic(w) ? 1 : 0, IsZoomed(w) ? 1 : 0,
               static_cast<int>(check), r.left, r.top, r.right - r.left, r.bottom - r.top,
