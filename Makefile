@@ -34,9 +34,9 @@ test-asan: build-asan
 	ctest --preset asan -j $(JOBS)
 
 test-win: build-win
-	# A failed test runs once more: now and then Wine does not start a test
-	# program at all (an instant failure without output); a real failure fails twice.
-	WINEPREFIX=$(WINEPREFIX_DIR) cmake/with-display.sh ctest --preset win -j $(JOBS) --repeat until-pass:2
+	# Only a test program that Wine did not start at all (no output, instant
+	# failure) runs once more; see cmake/ctest-win.sh.
+	WINEPREFIX=$(WINEPREFIX_DIR) cmake/with-display.sh cmake/ctest-win.sh -j $(JOBS)
 
 demo: build-win
 	@tools/demo.sh

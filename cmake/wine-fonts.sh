@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Teaches the Wine prefix $WINEPREFIX the fonts the programs ask for:
-#  - font links: the dialog and interface faces (MS Shell Dlg, Tahoma, Arial,
-#    Verdana, ...) fall back to Nanum Gothic for Hangul, so Korean texts
-#    show as Korean, never as boxes;
-#  - substitutes: the Korean faces (Gulim, Dotum, Batang, Malgun Gothic and
-#    their Korean names) map to the Nanum fonts, Arial, Times New Roman and
-#    Courier New to Liberation, Verdana to DejaVu Sans.
+#  - substitutes: the dialog faces (MS Shell Dlg, Tahoma, Microsoft Sans
+#    Serif) and Arial map to Liberation Sans, Times New Roman and Courier New
+#    to Liberation, Verdana to Liberation Sans (what Wine falls back to for
+#    it anyway), the Korean faces (Gulim, Dotum,
+#    Batang, Malgun Gothic and their Korean names) to the Nanum fonts;
+#  - font links: those faces, regular and bold, fall back to Nanum Gothic for
+#    Hangul, so Korean texts show as Korean, never as boxes.
 # Run with the prefix's wineserver free to start (wine-run.sh, demo.sh).
 set -euo pipefail
 : "${WINEPREFIX:?}"
@@ -18,10 +19,16 @@ def multi_sz(items):
     data = ("\0".join(items) + "\0\0").encode("utf-16-le")
     return "hex(7):" + ",".join(f"{b:02x}" for b in data)
 
-link = multi_sz(["NanumGothic.ttf,NanumGothic", "NanumBarunGothic.ttf,NanumBarunGothic"])
-linked = ["MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Microsoft Sans Serif", "MS Sans Serif",
-          "Segoe UI", "Arial", "Liberation Sans", "Verdana", "DejaVu Sans", "Times New Roman",
-          "Liberation Serif", "Courier New", "Liberation Mono", "Lucida Console", "System"]
+link = multi_sz(["NanumGothic.ttf,NanumGothic", "NanumGothicBold.ttf,NanumGothic",
+                 "NanumBarunGothic.ttf,NanumBarunGothic"])
+# Faces that exist (installed or substituted below); a bold font is linked
+# under its face's full name. A face that does not exist must not be linked:
+# Wine would draw it with the linked font, Latin letters included.
+faces = ["MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Microsoft Sans Serif", "Arial",
+         "Liberation Sans", "Verdana", "DejaVu Sans", "Times New Roman", "Liberation Serif",
+         "Courier New", "Liberation Mono"]
+linked = faces + [f"{face} Bold" for face in faces]
+unlinked = ["Segoe UI", "MS Sans Serif", "Lucida Console", "System"]  # left by older versions
 subst = {
     "Gulim": "NanumGothic", "GulimChe": "NanumGothicCoding", "Dotum": "NanumGothic",
     "DotumChe": "NanumGothicCoding", "Batang": "NanumMyeongjo", "BatangChe": "NanumMyeongjo",
@@ -29,12 +36,15 @@ subst = {
     "굴림": "NanumGothic", "굴림체": "NanumGothicCoding", "돋움": "NanumGothic",
     "돋움체": "NanumGothicCoding", "바탕": "NanumMyeongjo", "바탕체": "NanumMyeongjo",
     "궁서": "NanumMyeongjo", "맑은 고딕": "NanumGothic",
+    "MS Shell Dlg": "Liberation Sans", "MS Shell Dlg 2": "Liberation Sans",
+    "Tahoma": "Liberation Sans", "Microsoft Sans Serif": "Liberation Sans",
     "Arial": "Liberation Sans", "Times New Roman": "Liberation Serif",
-    "Courier New": "Liberation Mono", "Verdana": "DejaVu Sans",
+    "Courier New": "Liberation Mono", "Verdana": "Liberation Sans",
 }
 nt = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion"
 lines = ["Windows Registry Editor Version 5.00", "", f"[{nt}\\FontLink\\SystemLink]"]
 lines += [f'"{face}"={link}' for face in linked]
+lines += [f'"{face}"=-' for face in unlinked]
 lines += ["", f"[{nt}\\FontSubstitutes]"]
 lines += [f'"{face}"="{to}"' for face, to in subst.items()]
 with open(sys.argv[1], "w", encoding="utf-16", newline="\r\n") as f:

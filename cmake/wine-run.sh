@@ -42,13 +42,14 @@ if [ ! -f "$prefix/.vt-ready" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
-# Korean and the common Windows faces (once; also for prefixes made before).
-if [ ! -f "$prefix/.vt-fonts" ]; then
+# Korean and the common Windows faces (again whenever wine-fonts.sh changes).
+fonts_mark="$prefix/.vt-fonts-$(md5sum "$here/wine-fonts.sh" | cut -c1-12)"
+if [ ! -f "$fonts_mark" ]; then
   (
     flock 9
-    if [ ! -f "$prefix/.vt-fonts" ]; then
+    if [ ! -f "$fonts_mark" ]; then
       "$here/wine-fonts.sh"
-      touch "$prefix/.vt-fonts"
+      touch "$fonts_mark"
     fi
   ) 9>"$prefix.lock"
 fi

@@ -203,9 +203,13 @@ TEST(Text, FormatAndErrorText) {
   EXPECT_EQ(fw::Format(_T("%d-%s"), 7, _T("x")), fw::tstring(_T("7-x")));
   fw::tstring longText(5000, _T('a'));
   EXPECT_EQ(fw::Format(_T("%s"), longText.c_str()).size(), 5000u);
-  EXPECT_FALSE(fw::ErrorText(ERROR_FILE_NOT_FOUND).empty());
-  fw::tstring unknown = fw::ErrorText(0x2000FFFF);
-  EXPECT_FALSE(unknown.empty());
+  // The system's own text, without its line break (Windows and Wine word it
+  // differently), and the fallback only for a code the system has no text for.
+  fw::tstring notFound = fw::ErrorText(ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(notFound == _T("The system cannot find the file specified.") ||
+              notFound == _T("File not found."))
+      << fw::WideToAnsi(std::wstring(notFound.begin(), notFound.end()));
+  EXPECT_EQ(fw::ErrorText(0x2000FFFF), fw::tstring(_T("error 0x2000ffff")));
   EXPECT_EQ(fw::AnsiToWide("abc"), std::wstring(L"abc"));
   EXPECT_EQ(fw::WideToAnsi(L"abc"), std::string("abc"));
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "installer/res/resource.h"
 #include "installer/vt_installerdlg.h"
 
@@ -47,18 +50,114 @@ TEST(InstallerDialog, InitialisationSetsCaptionIconsAndFocus) {
   dlg.EndDialog(IDCANCEL);
 }
 
+// A top-down 32-bit bitmap's description.
+BITMAPINFO TopDown32(int width, int height) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  return bi;
+}
+
+// The whole window's pixels (0x00RRGGBB, top-down) as it shows them.
+std::vector<uint32_t> WindowPixels(HWND wnd, int width, int height) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  HDC dc = GetWindowDC(wnd);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  BITMAPINFO bi = TopDown32(width, height);
+  GetDIBits(mem, bmp, 0, height, pixels.data(), &bi, DIB_RGB_COLORS);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(wnd, dc);
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// The icon as the system draws it on a plain background.
+std::vector<uint32_t> IconOn(HICON icon, uint32_t background, int cx, int cy) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = TopDown32(cx, cy);
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  HBRUSH brush = CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
+  RECT all{0, 0, cx, cy};
+  FillRect(mem, &all, brush);
+  DeleteObject(brush);
+  DrawIcon(mem, 0, 0, icon);
+  GdiFlush();
+  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + cx * cy);
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
 TEST(InstallerDialog, MinimisedWindowDrawsTheIconCentred) {
   CVT_InstallerDlg dlg;
   ASSERT_TRUE(dlg.Create());
   HWND wnd = dlg.GetSafeHwnd();
   ShowWindow(wnd, SW_MINIMIZE);
   ASSERT_TRUE(IsIconic(wnd));
-  // Painting while minimised must neither fail nor leave the update region.
-  InvalidateRect(wnd, nullptr, TRUE);
-  SendMessageA(wnd, WM_PAINT, 0, 0);
-  EXPECT_FALSE(GetUpdateRect(wnd, nullptr, FALSE));
   ShowWindow(wnd, SW_RESTORE);
-  EXPECT_FALSE(IsIconic(wnd));
+  ASSERT_FALSE(IsIconic(wnd));
+
+  // Minimised in place, by the style alone, so that the painting of a
+  // minimised window lands in an area big enough to see it; the controls are
+  // hidden as a minimised window's are.
+  ShowWindow(wnd, SW_SHOW);
+  for (HWND child = GetWindow(wnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    ShowWindow(child, SW_HIDE);
+  SetWindowPos(wnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowLongA(wnd, GWL_STYLE, GetWindowLongA(wnd, GWL_STYLE) | WS_MINIMIZE);
+  ASSERT_TRUE(IsIconic(wnd));
+  InvalidateRect(wnd, nullptr, TRUE);
+  UpdateWindow(wnd);
+  EXPECT_FALSE(GetUpdateRect(wnd, nullptr, FALSE)) << "the paint validates the window";
+
+  // A minimised window paints through a DC whose origin is the window's
+  // corner; the icon is centred by the client rectangle's size.
+  RECT window, client;
+  GetWindowRect(wnd, &window);
+  GetClientRect(wnd, &client);
+  POINT at{0, 0};
+  ClientToScreen(wnd, &at);
+  const int width = window.right - window.left, height = window.bottom - window.top;
+  const int left = at.x - window.left, top = at.y - window.top;  // the client area in the window
+  std::vector<uint32_t> shown = WindowPixels(wnd, width, height);
+  auto pixel = [&](int x, int y) { return shown[static_cast<size_t>(y) * width + x]; };
+
+  int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+  int x0 = (client.right - cx + 1) / 2, y0 = (client.bottom - cy + 1) / 2;
+  uint32_t background = pixel(left, top + client.bottom - 1);
+  HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
+  std::vector<uint32_t> want = IconOn(icon, background, cx, cy);
+  int differing = 0, iconPixels = 0;
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x) {
+      uint32_t w = want[static_cast<size_t>(y) * cx + x];
+      iconPixels += w != background;
+      differing += pixel(x0 + x, y0 + y) != w;
+    }
+  ASSERT_GT(iconPixels, 100) << "the icon has pixels of its own";
+  EXPECT_EQ(differing, 0) << "the icon drawn at (" << x0 << ", " << y0 << ")";
+  // The rest of the painted area is the erased background.
+  int stray = 0;
+  for (int y = top; y < top + client.bottom; ++y)
+    for (int x = left; x < left + client.right; ++x)
+      if (x < x0 || x >= x0 + cx || y < y0 || y >= y0 + cy) stray += pixel(x, y) != background;
+  EXPECT_EQ(stray, 0);
+
+  SetWindowLongA(wnd, GWL_STYLE, GetWindowLongA(wnd, GWL_STYLE) & ~WS_MINIMIZE);
   dlg.EndDialog(IDCANCEL);
 }
 

@@ -3,9 +3,9 @@
 # measured in the same run, or against its goal.
 #  - native (build/native/bin/bench_*): conversions against ffmpeg and ImageMagick;
 #  - under Wine (build/win): vtmtool save of a 64 MiB recording from micsim
-#    beside the raw throughput of the same named pipes; the encoder engine's
-#    CPU cost and status-line latency; the Manager's start-up beside an empty
-#    dialog program.
+#    beside the raw throughput of the same named pipes and the same SAVE
+#    through the recordings page; the encoder engine's CPU cost and
+#    status-line latency; the Manager's start-up beside an empty dialog program.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 for b in "$top"/build/native/bin/bench_*; do
@@ -41,13 +41,24 @@ for _ in $(seq 50); do VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/n
 t0=$(now); VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/null; t1=$(now)
 t2=$(now); VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" save "$(winpath "$tmp/out")" 1 >/dev/null; t3=$(now)
 raw=$(wine "$win/pipe_copy.exe" | tr -d '\r')
-python3 - "$t0" "$t1" "$t2" "$t3" "$raw" <<'PY'
+# The same SAVE through the recordings page (hosted in a program of its own).
+page=0
+if [ -x "$win/bench_record_page.exe" ]; then
+  mkdir -p "$tmp/out-page"
+  page=$(VT_DEVICE_PATH=$pipe wine "$win/bench_record_page.exe" "$(winpath "$tmp/out-page")" $((64 << 20)) \
+    2>/dev/null | tr -d '\r' || echo 0)
+fi
+python3 - "$t0" "$t1" "$t2" "$t3" "$raw" "$page" <<'PY'
 import sys
-t0, t1, t2, t3, raw = map(float, sys.argv[1:])
+t0, t1, t2, t3, raw, page = map(float, sys.argv[1:])
 start = t1 - t0  # a run with no transfer: start-up and the list
 mbs = (64 << 20) / 1e6 / max(1e-6, (t3 - t2) - start)
 print(f"vtmtool save: {mbs:.1f} MB/s (start-up of {start:.2f} s left out); raw pipe: {raw:.1f} MB/s;"
       f" protocol throughput ratio {mbs / raw:.2f}x of the raw pipe")
+if page > 0:
+    added = (mbs / page - 1) * 100
+    print(f"recordings page SAVE: {page:.1f} MB/s; the page adds {added:+.1f} % to vtmtool's time"
+          f" (goal: at most +5 %)")
 PY
 
 echo "== encoder engine (real MEncoder through the bridge)"

@@ -24,7 +24,9 @@ for lang in 1033:english 1042:korean; do
   # A first start of this version in the chosen language.
   wine reg delete "$key" /f >/dev/null 2>&1 || true
   wine reg add "$key\\Language" /v LCID /d "$lcid" /f >/dev/null 2>&1
-  pid=$(drive start "$program")
+  # (Through a file: the program would hold a pipe open to its end.)
+  wine "$bin/windriver.exe" start "$program" >"$out/pid.txt"
+  pid=$(tr -d '\r' <"$out/pid.txt")
   # The start picture fades in, then the main window; the about box follows.
   drive -t 30000 find "pid=$pid,title=Zephra Encoder 1.0.0.1" >/dev/null
   sleep 2

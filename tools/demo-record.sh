@@ -14,6 +14,7 @@ shots="$top/build/screenshots"
 win() { printf 'Z:%s' "$1" | tr / '\\'; }
 drive() { wine "$bin/windriver.exe" "$@" | tr -d '\r'; }
 
+printf '\n== %s\n' "Manager: the recordings page against micsim, driven by the window driver"
 store="$out/store-gui"
 rm -rf "$store" "$out/recordings-gui" && mkdir -p "$out/recordings-gui" "$shots"
 "$top/tools/micsim/make-demo-store.sh" "$store"

@@ -11,8 +11,11 @@
 #     shows the result;
 #  4. VT_Installer with a demo Files folder: clicks "Install USB Driver" and
 #     saves a screenshot;
-#  5. Zephra Encoder (tools/demo-encoder.sh): the program in English and in
-#     Korean, with screenshots.
+#  5. Manager (tools/demo-manager.sh): both pages and the about box;
+#  6. Zephra Encoder (tools/demo-encoder.sh): the program in English and in
+#     Korean, with screenshots;
+#  7. Manager's recordings page (tools/demo-record.sh): LIST, SAVE and PLAY
+#     against micsim in the real Manager.exe, with screenshots.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin="$top/build/win/bin"
@@ -43,9 +46,10 @@ if [ ! -f "$WINEPREFIX/.vt-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.vt-ready"
 fi
-if [ ! -f "$WINEPREFIX/.vt-fonts" ]; then  # Korean and the common Windows faces
+fonts_mark="$WINEPREFIX/.vt-fonts-$(md5sum "$top/cmake/wine-fonts.sh" | cut -c1-12)"
+if [ ! -f "$fonts_mark" ]; then  # Korean and the common Windows faces
   "$top/cmake/wine-fonts.sh"
-  touch "$WINEPREFIX/.vt-fonts"
+  touch "$fonts_mark"
 fi
 
 win() { # a Unix path as Wine sees it
@@ -117,6 +121,10 @@ sleep 3
 shot=$("$top/cmake/screenshot.sh" demo-installer)
 echo "screenshot: $shot"
 
+say "Manager: splash, both pages, the about box"
+"$top/tools/demo-manager.sh" "$top"
+
 say "Zephra Encoder: the program in English and in Korean"
 "$top/tools/demo-encoder.sh" "$top"
 "$top/tools/demo-background.sh"
+"$top/tools/demo-record.sh"

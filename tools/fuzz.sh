@@ -27,7 +27,9 @@ for t in "${targets[@]}"; do
         f="$fx/pictures/small/picture.$ext"
         [ -f "$f" ] && { printf "\\x$(printf %02x $i)"; cat "$f"; } >"$corpus/seed-$ext"
         i=$((i + 1))
-      done ;;
+      done
+      # The library's earlier findings, in this target's input form.
+      cp "$top"/manager/background/testdata/*.bin "$corpus/" ;;
   esac
   extra=()
   # FreeImage leaks on some damaged pictures (inside the library; see the

@@ -8,6 +8,7 @@
 
 #include "encoder/app/appfolder.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,32 @@ class TestHost : public ConversionHost {
   WindowPoster m_poster;
 };
 
+// The conversion redirector, able to play a previous run's late reader: the
+// first piece of output is held back until the run is being stopped.
+class Encoder : public CDemoRedirector {
+ public:
+  Encoder() : m_stopAsked(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Encoder() override {
+    ReleaseChildBase();
+    CloseHandle(m_stopAsked);
+  }
+  void ReleaseChild() override {
+    if (m_dwThreadId != 0) SetEvent(m_stopAsked);  // a run is being stopped
+    CDemoRedirector::ReleaseChild();
+  }
+  void OnChildOutput(const wchar_t* text) override {
+    if (holdFirstPiece.exchange(false)) {
+      holding = true;
+      WaitForSingleObject(m_stopAsked, 30000);
+    }
+    CDemoRedirector::OnChildOutput(text);
+  }
+  std::atomic<bool> holdFirstPiece{false}, holding{false};
+
+ private:
+  HANDLE m_stopAsked;
+};
+
 class Conversion : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,13 +113,29 @@ class Conversion : public ::testing::Test {
   AppFolder app;
   TestHost host;
   CRedirMediaInfo info;
-  CDemoRedirector encoder;
+  Encoder encoder;
 };
 
 TEST_F(Conversion, NormalQualityConvertsARealVideo) {
+  // A previous run whose reader delivers a failure only as it is stopped:
+  // its result must not become this run's.
+  encoder.m_pOwner = host.OwnerWindow();
+  encoder.holdFirstPiece = true;
+  ASSERT_TRUE(encoder.StartChild(L"\"" + GetAppFolder() + L"redir_child.exe\" forever \"== Sorry, this file format is not recognized/supported ==\""));
+  DWORD late = encoder.m_pi.dwProcessId;
+  DWORD start = GetTickCount();
+  while (!encoder.holding && GetTickCount() - start < 10000) Sleep(10);
+  ASSERT_TRUE(encoder.holding);
+
   std::wstring source = W(videos / "clip.mp4");
   ASSERT_EQ(StartConversion(source, info, encoder, host, app.Path()), kConversionStarted)
       << "identification: " << info.m_nWidth << "x" << info.m_nHeight;
+  EXPECT_TRUE(encoder.m_bSucceeded) << "the previous run's result was kept";
+  HANDLE lateChild = OpenProcess(PROCESS_TERMINATE, FALSE, late);
+  if (lateChild) {
+    TerminateProcess(lateChild, 0);
+    CloseHandle(lateChild);
+  }
   EXPECT_EQ(info.m_nWidth, 1280);
   EXPECT_EQ(info.m_nHeight, 720);
   EXPECT_DOUBLE_EQ(info.m_dFrameRate, 23.976);

@@ -20,6 +20,8 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "common/trace.h"
@@ -419,6 +421,72 @@ TEST(Conversion, IdentifySeesA720x576BaselineJpegOfQuality75) {
   pclose(p);
   EXPECT_EQ(std::string(buf, n), "JPEG 720 576 75 None sRGB");
 }
+
+// The fuzzer's findings in FreeImage, in the fuzzer's input form (the first
+// byte picks the name .jpg, .png, .tga or .psd; the rest is the file),
+// converted as listed under that name and as recognised by content. Each is
+// refused, leaves no EBJ behind and stays within a modest amount of memory:
+// the two huge-size headers claim pictures of several gigabytes.
+class FuzzFindings : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FuzzFindings, RefusedWithNothingWrittenAndMemoryBounded) {
+  const char* const kNames[] = {"input.jpg", "input.png", "input.tga", "input.psd"};
+  const FREE_IMAGE_FORMAT kFormats[] = {FIF_JPEG, FIF_PNG, FIF_TARGA, FIF_PSD};
+  Bytes in = ReadAll(testpaths::Native(std::string(VT_SOURCE_DIR) + "/manager/background/testdata/" +
+                                       GetParam()));
+  ASSERT_GT(in.size(), 1u);
+  testpaths::TempFolder out("finding");
+  int which = in[0] % 4;
+  std::string path = out / kNames[which];
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(in.data() + 1), in.size() - 1);
+
+  // In a child process, so that its peak memory is its own.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for 512 MB more than is mapped now: a bigger request fails, and
+    // FreeImage says so.
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (512ull << 20);
+    rlimit as{limit, limit};
+    setrlimit(RLIMIT_AS, &as);
+    static bool refusedMemory = false;
+    FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char* message) {
+      if (std::strstr(message, "allocation failed")) refusedMemory = true;
+    });
+    ImageItemData item{};
+    item.format = kFormats[which];
+    std::snprintf(item.path, sizeof item.path, "%s", path.c_str());
+    int converted = ConvertToEbj(out.path().c_str(), &item);
+    AddImageFile(kNames[which], path.c_str(), [&](int format, const char*, const char*) {
+      item.format = format;
+      converted += ConvertToEbj(out.path().c_str(), &item);
+    });
+    _exit(refusedMemory ? 100 : converted);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the conversion crashed: signal " << WTERMSIG(status);
+  ASSERT_NE(WEXITSTATUS(status), 100) << "asked for more than 512 MB";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "refused";
+  EXPECT_LT(usage.ru_maxrss / 1024, 256) << "megabytes at the peak";
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(out.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{kNames[which]}) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Freeimage, FuzzFindings,
+    ::testing::Values("freeimage-png-leak.bin", "freeimage-pnm-huge-size.bin", "freeimage-tga-huge-size.bin"),
+    [](const ::testing::TestParamInfo<const char*>& i) {
+      std::string n = i.param;
+      n = n.substr(10, n.size() - 14);  // between "freeimage-" and ".bin"
+      for (char& c : n)
+        if (c == '-') c = '_';
+      return n;
+    });
 #endif
 
 }  // namespace

@@ -22,6 +22,9 @@ constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr UINT kRunMessage = WM_APP + 0x52;  // LPARAM: std::function<void()>*
 constexpr size_t kStatusChars = 512;
 
+// The link's transfer failures: a message box without owner, default caption.
+void ShowLinkMessageBox(const char* text) { MessageBoxA(nullptr, text, nullptr, MB_OK); }
+
 // Bitmap pairs (mouse over, mouse away).
 struct Pair {
   UINT in, out;
@@ -81,6 +84,7 @@ BOOL CDlgRecord::OnInitDialog() {
   SetPair(m_btnNext, kNextPairs[LOOK_IDLE]);
   SetPair(m_btnSave, kSavePairs[LOOK_IDLE]);
   for (CBtnST* b : {&m_btnList, &m_btnPlay, &m_btnNext, &m_btnSave}) {
+    b->SetText("");  // the pictures carry the labels
     b->FitToImage();
     b->SetFlatBorder(false, true);
     b->SetFlatFocusRect(false, true);
@@ -89,6 +93,7 @@ BOOL CDlgRecord::OnInitDialog() {
   ArrangeControls(true);
   ArrangeControls(false);
 
+  SetLinkMessageHandler(ShowLinkMessageBox);
   m_nShownItem = -1;
   g_nWorkState = WS_IDLE;
   SendMessage(m_progress.GetSafeHwnd(), PBM_SETRANGE, 0, MAKELPARAM(0, 100));

@@ -81,7 +81,7 @@ class RecordPage : public ::testing::Test {
         << "3\tThirty Seconds\t82\t3\t2011\t3\tREC00003.ADP\n"
         << "4\tFourth Song\t1\t2\t0\t2\trec00004.mp2\n"
         << "5\tNot A Song\t0\t0\t0\t1\tNOTES.TXT\n";
-    host = pagehost::CreateHostWindow("VT-MANAGER  >  RECORD", 880, 560);
+    host = pagehost::CreateHostWindow("VT-MANAGER  >  RECORD", 1000, 640);
     SetMessageOwner(host);
   }
   void TearDown() override {
@@ -165,6 +165,8 @@ TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
   Open();
   List();
   page->OnSelectAll();
+  ListView_SetItemState(ListView(), 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ASSERT_TRUE(PumpUntil([&] { return Info().find("Second Song") != std::string::npos; }, 3000));
   Click(1017);
   HWND picker = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (picker = FindDialog(kPickerTitle)) != nullptr; }, 20000));
@@ -172,6 +174,18 @@ TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
   Click(1018);  // LIST during SAVE: nothing
   Click(1017);  // nor a second SAVE
   ASSERT_TRUE(PickFolder(out.path()));
+  // A picture of the save under way: the worker waits while this thread
+  // serves its progress.
+  bool shot = PumpUntil(
+      [&] {
+        LRESULT pos = SendMessageA(Item(1021), PBM_GETPOS, 0, 0);
+        if (pos <= 0 || pos >= 100) return false;
+        RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        wintest::SaveScreenshot("record-page-saving");
+        return true;
+      },
+      10000);
+  EXPECT_TRUE(shot);
   EXPECT_EQ(TakeMessage(), "complete.\n\n1 checked row(s) hold no ADP or MP2 recording: not saved, left checked.");
   EXPECT_TRUE(PumpUntil([&] { return g_nWorkState == WS_IDLE && !page->Jobs().JobsRunning(); }, 5000));
   EXPECT_EQ(Rows(), 5);
@@ -180,6 +194,7 @@ TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
   EXPECT_EQ(Status(), "  ");
   EXPECT_EQ(SendMessageA(Item(1021), PBM_GETPOS, 0, 0), 0);
 
+  page.reset();  // its link's pipes closed: vtmtool has micsim to itself
   testpaths::TempFolder ref("vtmtool-out");
   wintest::RunResult r;
   ASSERT_TRUE(wintest::RunCapture(wintest::ExeDir() + "vtmtool.exe", "save \"" + ref.path() + "\" 1 2 3 4", &r));

@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "manager/res/resource.h"
+#include "tests/support/micsim_process.h"
+#include "tests/support/store.h"
 #include "tests/support/wintest.h"
 
 using wintest::Process;
@@ -278,6 +285,146 @@ TEST_F(ManagerTest, ExitCloseAndEscapeEndTheProgram) {
     EXPECT_TRUE(manager.Wait(kWait)) << way.name << " did not end the program";
     EXPECT_EQ(manager.ExitCode(), 0u) << way.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --- the recordings page, against micsim ---------------------------------------
+
+// Manager.exe on the recordings page with micsim (the test store, a large
+// third recording so that a SAVE takes a moment) and the driver's version in
+// the registry.
+class ManagerRecordTest : public ManagerTest {
+ protected:
+  void SetUp() override {
+    teststore::WriteAll(store.dir / "mtd2" + testpaths::kSep + "REC00003.MP2",
+                        FrameMp2Recording(teststore::Bytes(32 << 20, 0x55)));
+    std::ofstream(store.dir / "records.tsv", std::ios::app) << "3\tBig Song\t1\t1\t2012\t2\tREC00003.MP2\n";
+    SetDriver(3);
+    sim = std::make_unique<testsim::Micsim>(store.dir.path(), faults);
+    ASSERT_TRUE(sim->ready);
+    ManagerTest::SetUp();
+    if (HasFatalFailure()) return;
+    WaitForSplashGone();
+    ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_RECORD)).code, 0u);
+    ASSERT_EQ(Drive("wait-text " + main + " " + Quote(kTitleRecord)).code, 0u);
+  }
+  void TearDown() override {
+    ManagerTest::TearDown();
+    sim.reset();
+    SetDriver(0);
+  }
+  static void SetDriver(DWORD version) {
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
+      RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", view, 0);
+    if (!version) return;
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return;
+    RegSetValueExA(key, "KELVORA_USB_DRIVER_VER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version), sizeof version);
+    RegCloseKey(key);
+  }
+  // The driver's console output has CR LF line ends.
+  static std::string NoCR(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
+  }
+  std::string Rows() const { return NoCR(Drive("rows " + main + " " + std::to_string(IDC_REC_LIST)).out); }
+  // A dialog of the Manager other than the main window (message box, picker).
+  std::string OtherDialog(const std::string& title) const {
+    for (int i = 0; i < 25; ++i) {  // up to 50 s: the big recording takes a while under load
+      Driven d = Drive("-t 2000 find " + Quote("class=#32770,pid=" + pid + ",title=" + title));
+      std::istringstream in(NoCR(d.out));
+      std::string h;
+      while (std::getline(in, h))
+        if (!h.empty() && h != main) return h;
+    }
+    return "";
+  }
+  bool WaitFor(const std::function<bool()>& done, DWORD ms) { return wintest::WaitUntil(done, ms); }
+
+  teststore::Store store;
+  testpaths::TempFolder out{"manager-rec"};
+  std::string faults;
+  std::unique_ptr<testsim::Micsim> sim;
+};
+
+TEST_F(ManagerRecordTest, ListSaveAndPlayAsAUserWould) {
+  std::string list = std::to_string(IDC_REC_LIST);
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
+  const std::string rows = "0\t 00001\tFirst Song\n0\t 00002\tSecond Song\n0\t 00003\tBig Song";
+  ASSERT_TRUE(WaitFor([&] { return Rows() == rows; }, 20000)) << Rows();
+
+  // The selected row's details within a second.
+  ASSERT_EQ(Drive("select-row " + main + " " + list + " 1").code, 0u);
+  const std::string mp2 =
+      "\n Song Number : 00002 \n\n Title : Second Song \n\n Nation : 1 \n\n Year : ____ \n\n"
+      " Quality : 2 \n\n Slot Number : 1 \n\n File Name : REC00002.MP2";
+  EXPECT_TRUE(WaitFor([&] { return NoCR(Text(std::to_string(IDC_REC_INFO))) == mp2; }, 3000))
+      << Text(std::to_string(IDC_REC_INFO));
+
+  // Select All from the list's menu command, then SAVE into a folder.
+  ASSERT_EQ(Drive("command " + main + " 32772").code, 0u);
+  EXPECT_TRUE(WaitFor([&] { return Rows().find("0\t") == std::string::npos; }, 5000)) << Rows();
+  ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_REC_SAVE)).code, 0u);
+  std::string picker = OtherDialog("Please select folder.");
+  ASSERT_FALSE(picker.empty()) << "no folder picker";
+  // Busy: EXIT and BACKGROUND IMAGE are refused.
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_EXIT)).code, 0u);
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_BACKGROUND_IMAGE)).code, 0u);
+  EXPECT_EQ(Text(), kTitleRecord);
+  EXPECT_EQ(Check(IDC_RECORD), "1");
+  EXPECT_TRUE(manager.Running());
+
+  ASSERT_EQ(Drive("browse-select " + picker + " " + Quote(out.path())).code, 0u);
+  ASSERT_EQ(Drive("post-click " + picker + " 1").code, 0u);
+  // The save under way (the big recording takes a moment).
+  EXPECT_EQ(Drive("-t 20000 wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " +
+                  Quote("  Reading  [ Big Song ]")).code, 0u);
+  Screenshot(main, "manager-record-saving");
+  std::string box = OtherDialog(kTitleRecord);
+  ASSERT_FALSE(box.empty()) << "no message";
+  EXPECT_EQ(Drive("text " + box + " 65535").out, "complete.");
+  ASSERT_EQ(Drive("click " + box + " 1").code, 0u);
+  EXPECT_TRUE(WaitFor([&] { return Rows() == rows; }, 5000)) << "saved rows unchecked: " << Rows();
+  EXPECT_EQ(teststore::ReadAll(out / "REC00002.MP2"),
+            teststore::Bytes(store.mp2.begin(), store.mp2.end() - 512));
+  EXPECT_TRUE(std::filesystem::exists(out / "REC00001.WAV"));
+  EXPECT_TRUE(std::filesystem::exists(out / "REC00003.MP2"));
+
+  // PLAY the first: the clock runs; PLAY again stops.
+  ASSERT_EQ(Drive("check-row " + main + " " + list + " 0 1").code, 0u);
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_PLAY)).code, 0u);
+  EXPECT_EQ(Drive("-t 20000 wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " +
+                  Quote("  Playing  [ First Song ]    [ 00:02 ]")).code, 0u)
+      << Text(std::to_string(IDC_REC_STATUS));
+  Screenshot(main, "manager-record-playing");
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_PLAY)).code, 0u);
+  EXPECT_EQ(Drive("wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " + Quote("  ")).code, 0u);
+
+  // Idle again: EXIT ends the program.
+  ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_EXIT)).code, 0u);
+  EXPECT_TRUE(manager.Wait(10000));
+  EXPECT_EQ(manager.ExitCode(), 0u);
+}
+
+class ManagerSlowListTest : public ManagerRecordTest {
+ protected:
+  void SetUp() override {
+    faults = "--slow-list 3000";
+    ManagerRecordTest::SetUp();
+  }
+};
+
+TEST_F(ManagerSlowListTest, ClosingTheMainWindowDuringAListEndsCleanly) {
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
+  Sleep(500);
+  ASSERT_EQ(Drive("close " + main).code, 0u);
+  EXPECT_TRUE(manager.Wait(15000)) << "the program did not end";
+  EXPECT_EQ(manager.ExitCode(), 0u);
 }
 
 }  // namespace

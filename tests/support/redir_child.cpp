@@ -2,7 +2,7 @@
 //   redir_child silent       prints nothing and exits
 //   redir_child burst        writes 1000 bytes to standard output in one call
 //   redir_child interleave   alternates lines on standard output and standard error
-//   redir_child forever      prints one line, then runs until it is killed
+//   redir_child forever [T]  prints one line ("alive" or T), then runs until it is killed
 //   redir_child status N     prints N status lines "(NN%) qpc=<counter>" 50 ms apart
 #include <windows.h>
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
       Sleep(50);
     }
   } else if (mode == "forever") {
-    Write(STD_OUTPUT_HANDLE, "alive\n");
+    Write(STD_OUTPUT_HANDLE, argc > 2 ? std::string(argv[2]) + "\n" : std::string("alive\n"));
     for (;;) Sleep(1000);
   }
   return 0;

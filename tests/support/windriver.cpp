@@ -14,6 +14,8 @@
 //
 // New commands: add a function and a line to kCommands.
 #include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
 
 #include <FreeImage.h>
 
@@ -388,10 +390,13 @@ int CmdInfo(const Args& a) {
   LONG style = GetWindowLongA(w, GWL_STYLE), ex = GetWindowLongA(w, GWL_EXSTYLE);
   DWORD_PTR check = 0;
   SendMessageTimeoutA(w, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &check);
-  std::printf("hwnd=%s\nclass=%s\nid=%d\ntext=%s\nvisible=%d\nenabled=%d\ntopmost=%d\n"
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  std::printf("hwnd=%s\npid=%lu\nclass=%s\nid=%d\ntext=%s\nvisible=%d\nenabled=%d\ntopmost=%d\n"
               "iconic=%d\nzoomed=%d\ncheck=%d\nrect=%ld %ld %ld %ld\nclient=%ld %ld\n"
               "style=0x%08lx\nexstyle=0x%08lx\n",
-              Hex(w).c_str(), wintest::ClassName(w).c_str(), GetDlgCtrlID(w), Text(w).c_str(),
+              Hex(w).c_str(), pid, wintest::ClassName(w).c_str(), GetDlgCtrlID(w),
+              Text(w).c_str(),
               IsWindowVisible(w) ? 1 : 0, IsWindowEnabled(w) ? 1 : 0,
               (ex & WS_EX_TOPMOST) ? 1 : 0, IsIconic(w) ? 1 : 0, IsZoomed(w) ? 1 : 0,
               static_cast<int>(check), r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -641,6 +646,136 @@ int CmdWaitExit(const Args& a) {
   return ended ? 0 : 1;
 }
 
+// --- list views and folder pickers (memory in the driven process) -----------
+
+// A block of memory in the process that owns `wnd`, for messages that carry
+// pointers (list-view items, the folder picker's path).
+class RemoteMemory {
+ public:
+  RemoteMemory(HWND wnd, size_t size) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (m_process)
+      m_address = static_cast<char*>(
+          VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  }
+  ~RemoteMemory() {
+    if (m_address) VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
+    if (m_process) CloseHandle(m_process);
+  }
+  RemoteMemory(const RemoteMemory&) = delete;
+  RemoteMemory& operator=(const RemoteMemory&) = delete;
+  char* at(size_t offset = 0) const { return m_address + offset; }
+  bool ok() const { return m_address != nullptr; }
+  bool Write(const void* data, size_t n, size_t offset = 0) {
+    return WriteProcessMemory(m_process, m_address + offset, data, n, nullptr) != FALSE;
+  }
+  bool Read(void* data, size_t n, size_t offset = 0) {
+    return ReadProcessMemory(m_process, m_address + offset, data, n, nullptr) != FALSE;
+  }
+
+ private:
+  HANDLE m_process = nullptr;
+  char* m_address = nullptr;
+};
+
+LRESULT SendTimeout(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(w, msg, wp, lp, SMTO_ABORTIFHUNG, 5000, &r);
+  return static_cast<LRESULT>(r);
+}
+
+// Sets a list-view row's state bits (LVM_SETITEMSTATE) through the driven process.
+bool SetRowState(HWND list, long row, UINT state, UINT mask) {
+  RemoteMemory mem(list, sizeof(LVITEMA));
+  LVITEMA item{};
+  item.state = state;
+  item.stateMask = mask;
+  return mem.ok() && mem.Write(&item, sizeof item) &&
+         SendTimeout(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(mem.at()));
+}
+
+// WINDOW CONTROL: a list view's rows, one line each: the check state (0 or
+// 1), then every column, separated by tabs.
+int CmdRows(const Args& a) {
+  HWND list = Target(a);
+  if (!list) return 1;
+  int rows = static_cast<int>(SendTimeout(list, LVM_GETITEMCOUNT, 0, 0));
+  HWND header = reinterpret_cast<HWND>(SendTimeout(list, LVM_GETHEADER, 0, 0));
+  int columns = header ? static_cast<int>(SendTimeout(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
+  if (columns < 1) columns = 1;
+  const size_t kText = 1024;
+  RemoteMemory mem(list, sizeof(LVITEMA) + kText);
+  if (!mem.ok()) return 1;
+  for (int row = 0; row < rows; ++row) {
+    UINT state = static_cast<UINT>(SendTimeout(list, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK));
+    std::printf("%d", ((state & LVIS_STATEIMAGEMASK) >> 12) == 2 ? 1 : 0);
+    for (int col = 0; col < columns; ++col) {
+      LVITEMA item{};
+      item.iSubItem = col;
+      item.pszText = mem.at(sizeof(LVITEMA));
+      item.cchTextMax = static_cast<int>(kText);
+      char text[kText] = "";
+      if (mem.Write(&item, sizeof item) &&
+          SendTimeout(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(mem.at())) >= 0)
+        mem.Read(text, kText - 1, sizeof(LVITEMA));
+      std::printf("\t%s", text);
+    }
+    std::printf("\n");
+  }
+  return 0;
+}
+
+// WINDOW CONTROL ROW: selects (and focuses) a list-view row.
+int CmdSelectRow(const Args& a) {
+  HWND list = Target(a);
+  long row = 0;
+  if (!list || !ParseInt(a[2], &row)) return 1;
+  UINT bits = LVIS_SELECTED | LVIS_FOCUSED;
+  return SetRowState(list, row, bits, bits) ? 0 : 1;
+}
+
+// WINDOW CONTROL ROW 0|1: unchecks or checks a list-view row.
+int CmdCheckRow(const Args& a) {
+  HWND list = Target(a);
+  long row = 0, on = 0;
+  if (!list || !ParseInt(a[2], &row) || !ParseInt(a[3], &on)) return 1;
+  return SetRowState(list, row, INDEXTOSTATEIMAGEMASK(on ? 2 : 1), LVIS_STATEIMAGEMASK) ? 0 : 1;
+}
+
+// WINDOW PATH: makes PATH the selection of a shell folder picker. The dialog
+// may still make its own first selection after it shows, so ask again until
+// its tree shows the folder selected.
+int CmdBrowseSelect(const Args& a) {
+  HWND picker = FindWindowArg(a[0]);
+  if (!picker) return 1;
+  HWND tree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
+  std::string name = a[1].substr(a[1].find_last_of('\\') + 1);
+  const size_t kText = MAX_PATH;
+  RemoteMemory mem(picker, a[1].size() + 1 + sizeof(TVITEMA) + kText);
+  size_t itemAt = a[1].size() + 1;
+  if (!tree || !mem.ok() || !mem.Write(a[1].c_str(), a[1].size() + 1)) return 1;
+  auto selected = [&] {
+    TVITEMA item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = reinterpret_cast<HTREEITEM>(SendTimeout(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    item.pszText = mem.at(itemAt + sizeof(TVITEMA));
+    item.cchTextMax = static_cast<int>(kText);
+    char text[kText] = "";
+    return item.hItem && mem.Write(&item, sizeof item, itemAt) &&
+           SendTimeout(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(mem.at(itemAt))) &&
+           mem.Read(text, kText - 1, itemAt + sizeof(TVITEMA)) && name == text;
+  };
+  for (int i = 0; i < 10; ++i) {
+    SendTimeout(picker, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(mem.at()));
+    Sleep(500);
+    if (selected()) return 0;
+  }
+  Fail("the picker did not select \"%s\"", a[1]);
+  return 1;
+}
+
 int CmdHelp(const Args&);
 
 struct Command {
@@ -681,6 +816,10 @@ const Command kCommands[] = {
      "PROGRAM [ARGS...]      start a program; print its process id (from a shell under Wine,\n"
      "                    read it from a file: the wineserver keeps a pipe open)"},
     {"wait-exit", 1, 1, CmdWaitExit, "PID                    wait for its end; print its exit code"},
+    {"rows", 2, 2, CmdRows, "WINDOW CONTROL         list-view rows: check state, then the columns (tabs)"},
+    {"select-row", 3, 3, CmdSelectRow, "WINDOW CONTROL ROW     select a list-view row"},
+    {"check-row", 4, 4, CmdCheckRow, "WINDOW CONTROL ROW 0|1 uncheck or check a list-view row"},
+    {"browse-select", 2, 2, CmdBrowseSelect, "WINDOW PATH            select PATH in a shell folder picker"},
     {"help", 0, 0, CmdHelp, "                       this list"},
 };
 

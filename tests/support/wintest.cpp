@@ -139,6 +139,9 @@ bool RunCapture(const std::string& exe, const std::string& args, RunResult* resu
   DWORD start = GetTickCount();
   char buf[4096];
   for (;;) {
+    // Ended is enough: a process the child started (under Wine, the desktop
+    // process a first window starts) may hold the write end for good.
+    bool ended = WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
     DWORD avail = 0;
     if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr)) break;  // child gone
     if (avail) {
@@ -147,6 +150,7 @@ bool RunCapture(const std::string& exe, const std::string& args, RunResult* resu
       result->output.append(buf, got);
       continue;
     }
+    if (ended) break;
     if (GetTickCount() - start > timeoutMs) {
       TerminateProcess(process.get(), 99);
       return false;

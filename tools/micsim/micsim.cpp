@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,13 +41,25 @@ namespace {
 
 const int kListeners = 8;  // instances waiting for a client, per pipe name
 
+// A connected pipe instance. Every user of its handle holds a reference, so
+// the handle is closed after its last use, never under a write or a
+// disconnect on another thread.
+struct Connection {
+  explicit Connection(HANDLE h) : handle(h) {}
+  ~Connection() { CloseHandle(handle); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  const HANDLE handle;
+};
+using ConnectionRef = std::shared_ptr<Connection>;
+
 struct Server {
   std::string name;
   DeviceModel* model = nullptr;
   std::mutex lock;
   std::condition_variable outputReady;
-  HANDLE activeOut = INVALID_HANDLE_VALUE;  // newest PIPE00 connection
-  std::vector<HANDLE> connections;          // every connected instance
+  ConnectionRef activeOut;                 // newest PIPE00 connection
+  std::vector<ConnectionRef> connections;  // every connected instance
   std::atomic<bool> stopping{false};
   HANDLE stopEvent = nullptr;
 };
@@ -66,23 +79,23 @@ bool PipeIo(HANDLE pipe, bool read, void* buf, DWORD size, DWORD* done) {
   return ok != FALSE;
 }
 
-void Forget(HANDLE h) {
+void Forget(const ConnectionRef& h) {
   std::lock_guard<std::mutex> guard(g_server.lock);
   auto& c = g_server.connections;
   c.erase(std::remove(c.begin(), c.end(), h), c.end());
-  if (g_server.activeOut == h) g_server.activeOut = INVALID_HANDLE_VALUE;
+  if (g_server.activeOut == h) g_server.activeOut.reset();
 }
 
 // Closes every connection and stops listening: the device is gone.
 void Vanish() {
-  std::vector<HANDLE> all;
+  std::vector<ConnectionRef> all;
   {
     std::lock_guard<std::mutex> guard(g_server.lock);
     if (g_server.stopping.exchange(true)) return;
     all = g_server.connections;
   }
   Log("micsim: vanishing\n");
-  for (HANDLE h : all) DisconnectNamedPipe(h);
+  for (const ConnectionRef& h : all) DisconnectNamedPipe(h->handle);
   // Wake every listener still waiting for a client; they see `stopping`
   // and close their instance.
   for (const std::string& n : {g_server.name, g_server.name + "\\PIPE01", g_server.name + "\\PIPE00"}) {
@@ -97,11 +110,11 @@ void Vanish() {
 }
 
 // Host to device: feed what arrives into the device model.
-void ServeIn(HANDLE pipe) {
+void ServeIn(const ConnectionRef& pipe) {
   std::vector<uint8_t> buf(kBulkPieceBytes + 64);
   for (;;) {
     DWORD got = 0;
-    if (!PipeIo(pipe, true, buf.data(), static_cast<DWORD>(buf.size()), &got)) break;
+    if (!PipeIo(pipe->handle, true, buf.data(), static_cast<DWORD>(buf.size()), &got)) break;
     std::lock_guard<std::mutex> guard(g_server.lock);
     if (g_server.stopping) break;
     g_server.model->HostWrite(buf.data(), got);
@@ -111,7 +124,7 @@ void ServeIn(HANDLE pipe) {
 
 // Device to host: this connection becomes the one the device answers on,
 // and stays until the client closes it.
-void ServeOut(HANDLE pipe) {
+void ServeOut(const ConnectionRef& pipe) {
   {
     std::lock_guard<std::mutex> guard(g_server.lock);
     g_server.activeOut = pipe;
@@ -120,15 +133,15 @@ void ServeOut(HANDLE pipe) {
   // A read on the device-to-host pipe only returns when the client goes.
   uint8_t b;
   DWORD got;
-  while (PipeIo(pipe, true, &b, 1, &got)) {
+  while (PipeIo(pipe->handle, true, &b, 1, &got)) {
   }
 }
 
 // The presence pipe: nothing to do but wait for the client to close it.
-void ServeProbe(HANDLE pipe) {
+void ServeProbe(const ConnectionRef& pipe) {
   uint8_t b;
   DWORD got;
-  while (PipeIo(pipe, true, &b, 1, &got)) {
+  while (PipeIo(pipe->handle, true, &b, 1, &got)) {
   }
 }
 
@@ -138,7 +151,7 @@ void OutputLoop() {
   for (;;) {
     g_server.outputReady.wait(guard, [] {
       return g_server.stopping ||
-             (g_server.activeOut != INVALID_HANDLE_VALUE && g_server.model->HasOutput()) ||
+             (g_server.activeOut && g_server.model->HasOutput()) ||
              g_server.model->Vanished();
     });
     if (g_server.stopping) return;
@@ -151,23 +164,24 @@ void OutputLoop() {
       }
       continue;
     }
-    HANDLE out = g_server.activeOut;
+    // Held across the unlocked write: its serving thread may end meanwhile.
+    ConnectionRef out = g_server.activeOut;
     if (piece.empty()) {  // the device ended a transfer early
-      g_server.activeOut = INVALID_HANDLE_VALUE;
-      DisconnectNamedPipe(out);
+      g_server.activeOut.reset();
+      DisconnectNamedPipe(out->handle);
       continue;
     }
     guard.unlock();
     DWORD written = 0;
-    bool ok = PipeIo(out, false, piece.data(), static_cast<DWORD>(piece.size()), &written);
+    bool ok = PipeIo(out->handle, false, piece.data(), static_cast<DWORD>(piece.size()), &written);
     guard.lock();
-    if (!ok && g_server.activeOut == out) g_server.activeOut = INVALID_HANDLE_VALUE;
+    if (!ok && g_server.activeOut == out) g_server.activeOut.reset();
   }
 }
 
 // Keeps one instance of `pipeName` waiting for a client, hands each client to
 // `serve` on a thread of its own, and waits again.
-void Listen(std::string pipeName, DWORD access, void (*serve)(HANDLE)) {
+void Listen(std::string pipeName, DWORD access, void (*serve)(const ConnectionRef&)) {
   while (!g_server.stopping) {
     HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), access,
                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
@@ -184,15 +198,15 @@ void Listen(std::string pipeName, DWORD access, void (*serve)(HANDLE)) {
       CloseHandle(pipe);
       continue;
     }
+    auto connection = std::make_shared<Connection>(pipe);
     {
       std::lock_guard<std::mutex> guard(g_server.lock);
-      g_server.connections.push_back(pipe);
+      g_server.connections.push_back(connection);
     }
-    std::thread([pipe, serve] {
-      serve(pipe);
-      Forget(pipe);
-      DisconnectNamedPipe(pipe);
-      CloseHandle(pipe);
+    std::thread([connection, serve] {
+      serve(connection);
+      Forget(connection);
+      DisconnectNamedPipe(connection->handle);
       g_server.outputReady.notify_all();
     }).detach();
   }

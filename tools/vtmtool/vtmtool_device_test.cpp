@@ -40,12 +40,10 @@ TEST_F(VtmtoolDevice, ListShowsEveryRecord) {
   ASSERT_TRUE(sim.ready);
   wintest::RunResult r = Vtmtool("list");
   EXPECT_EQ(r.exitCode, 0u) << r.output;
-  uint32_t seconds = static_cast<uint32_t>(store.adp.size() - 1024) / 16000;
-  char adpTime[16];
-  std::snprintf(adpTime, sizeof adpTime, "%02u:%02u", seconds / 60, seconds % 60);
+  // The ADP recording is ffmpeg's 4-second voice four times over: 00:16.
   r.output.erase(std::remove(r.output.begin(), r.output.end(), '\r'), r.output.end());
-  EXPECT_EQ(r.output, std::string("00001\tADP\t1\tFirst Song\tREC00001.ADP\t") + adpTime +
-                          "\n00002\tMP2\t2\tSecond Song\trec00002.mp2\t-\n");
+  EXPECT_EQ(r.output, "00001\tADP\t1\tFirst Song\tREC00001.ADP\t00:16"
+                      "\n00002\tMP2\t2\tSecond Song\trec00002.mp2\t-\n");
 }
 
 TEST_F(VtmtoolDevice, SaveWritesWhatSaveWrites) {

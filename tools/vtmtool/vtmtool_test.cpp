@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "manager/recordings/audio.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/wintest.h"
 
@@ -37,6 +36,13 @@ wintest::RunResult Vtmtool(const std::string& args) {
 
 std::string Q(const std::string& s) { return "\"" + s + "\""; }
 
+// 16-bit samples after `skip` header bytes.
+std::vector<int16_t> Samples(const Bytes& b, size_t skip) {
+  std::vector<int16_t> s(b.size() > skip ? (b.size() - skip) / 2 : 0);
+  if (!s.empty()) std::memcpy(s.data(), b.data() + skip, s.size() * 2);
+  return s;
+}
+
 TEST(VtmtoolWav, DeviceRecordingFilesOfBothTypes) {
   testpaths::TempFolder dir("wav");
   // ADP as the device stores it: "EGRD" header, ADPCM, 512 trailing bytes.
@@ -52,18 +58,31 @@ TEST(VtmtoolWav, DeviceRecordingFilesOfBothTypes) {
   mp2File.insert(mp2File.end(), 512, 0x22);
   WriteAll(dir / "rec2.mp2", mp2File);
 
+  // Against ffmpeg's decoding of the same data: the ADPCM sample for sample
+  // (each on both channels, whole 128-byte blocks), the MP2 to within the
+  // rounding of two decoders.
   wintest::RunResult r = Vtmtool("wav " + Q(dir / "REC00001.ADP") + " " + Q(dir / "a.wav"));
   EXPECT_EQ(r.exitCode, 0u) << r.output;
-  ASSERT_TRUE(ConvertAdpToWav(adp.data() + 512, static_cast<uint32_t>(adp.size() - 512),
-                              (dir / "ref-a.wav").c_str()));
-  EXPECT_EQ(ReadAll(dir / "a.wav"), ReadAll(dir / "ref-a.wav"));
+  std::vector<int16_t> voice = Samples(ReadAll(testpaths::Fixture("audio/voice.ref.s16")), 0);
+  std::vector<int16_t> a = Samples(ReadAll(dir / "a.wav"), 44);
+  size_t frames = adpcm.size() / 128 * 256;
+  ASSERT_EQ(a.size(), frames * 2);
+  ASSERT_LE(frames, voice.size());
+  size_t mismatches = 0;
+  for (size_t i = 0; i < frames; ++i) mismatches += (a[2 * i] != voice[i]) + (a[2 * i + 1] != voice[i]);
+  EXPECT_EQ(mismatches, 0u);
 
   r = Vtmtool("wav " + Q(dir / "rec2.mp2") + " " + Q(dir / "b.wav"));
   EXPECT_EQ(r.exitCode, 0u) << r.output;
-  ASSERT_EQ(ConvertMp2ToWav(mp2.data(), static_cast<uint32_t>(mp2.size()),
-                            (dir / "ref-b.wav").c_str()),
-            0);
-  EXPECT_EQ(ReadAll(dir / "b.wav"), ReadAll(dir / "ref-b.wav"));
+  std::vector<int16_t> song = Samples(ReadAll(testpaths::Fixture("audio/song-44100-2.ref.s16")), 0);
+  std::vector<int16_t> b = Samples(ReadAll(dir / "b.wav"), 44);
+  ASSERT_EQ(b.size(), song.size()) << "every frame, nothing of the 512 trailing bytes";
+  double signal = 0, noise = 0;
+  for (size_t i = 0; i < song.size(); ++i) {
+    signal += double(song[i]) * song[i];
+    noise += (double(song[i]) - b[i]) * (double(song[i]) - b[i]);
+  }
+  EXPECT_GT(signal, 1e6 * noise) << "within 60 dB of ffmpeg's decoding";
 }
 
 TEST(VtmtoolWav, ClearMessagesOnBadInput) {

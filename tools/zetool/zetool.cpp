@@ -133,9 +133,7 @@ int CommandConvert(int quality, const std::vector<std::wstring>& files) {
   for (const std::wstring& file : files) {
     std::wstring path = FullPath(file.c_str());
     std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
-    wchar_t head[1024];
-    std::swprintf(head, 1024, L"\n%ls file converting...", name.c_str());
-    Out(head);
+    Out(L"\n" + name + L" file converting...");
     host.finished.Reset();
     if (StartConversion(path, info, encoder, host, app) != kConversionStarted) {
       Out(L"Unsupported file.\n");

@@ -60,4 +60,11 @@ TEST_F(Zetool, ConvertLogsLikeTheEncoderAndExitsByTheOutcome) {
   EXPECT_EQ(r.exitCode, 2u);
 }
 
+TEST_F(Zetool, AFileNameOfAnyLengthIsLoggedWhole) {
+  std::string name = std::string(1500, 'n') + ".mp4";  // need not exist
+  wintest::RunResult r = Run("convert \"" + (videos / name) + "\"");
+  EXPECT_EQ(r.exitCode, 1u);
+  EXPECT_EQ(r.output.find("\n" + name + " file converting...Unsupported file.\n"), 0u) << r.output;
+}
+
 }  // namespace

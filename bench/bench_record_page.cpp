@@ -1,0 +1,60 @@
+// SAVE of one recording through the real recordings page, hosted in this
+// program, against the micsim that VT_DEVICE_PATH names (tools/bench.sh runs
+// it beside `vtmtool save` of the same recording):
+//   bench_record_page OUT_FOLDER SIZE_BYTES
+// prints the page's transfer rate in MB/s, from OK in the folder picker to
+// the "complete." message.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "manager/recordings/dlgrecord.h"
+#include "manager/recordings/workstate.h"
+#include "manager/shell/showmessage.h"
+#include "tests/support/pagehost.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: bench_record_page OUT_FOLDER SIZE_BYTES\n");
+    return 2;
+  }
+  double bytes = std::atof(argv[2]);
+  HKEY key;
+  DWORD version = 3;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
+                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, "KELVORA_USB_DRIVER_VER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version),
+                   sizeof version);
+    RegCloseKey(key);
+  }
+  InitCommonControls();
+  HWND host = pagehost::CreateHostWindow("VT-MANAGER  >  RECORD", 880, 560);
+  SetMessageOwner(host);
+  auto page = std::make_unique<CDlgRecord>();
+  if (!page->CreatePage(host)) return 1;
+  HWND list = GetDlgItem(page->GetSafeHwnd(), 1015);
+  SendMessageA(GetDlgItem(page->GetSafeHwnd(), 1018), BM_CLICK, 0, 0);
+  if (!pagehost::PumpUntil([&] { return ListView_GetItemCount(list) > 0 && !page->Jobs().JobsRunning(); },
+                           30000))
+    return 1;
+  ListView_SetCheckState(list, 0, TRUE);
+  SendMessageA(GetDlgItem(page->GetSafeHwnd(), 1017), BM_CLICK, 0, 0);
+  if (!pagehost::PickFolder("Please select folder.", argv[1])) return 1;
+  LARGE_INTEGER f, t0, t1;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t0);
+  std::string message = pagehost::TakeMessage(120000);
+  QueryPerformanceCounter(&t1);
+  page.reset();
+  DestroyWindow(host);
+  if (message != "complete.") {
+    std::fprintf(stderr, "bench_record_page: %s\n", message.c_str());
+    return 1;
+  }
+  double seconds = static_cast<double>(t1.QuadPart - t0.QuadPart) / f.QuadPart;
+  std::printf("%.1f\n", bytes / 1e6 / seconds);
+  return 0;
+}
