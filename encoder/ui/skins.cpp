@@ -11,6 +11,7 @@
 #include "encoder/controls/titlemenu.h"
 #include "encoder/controls/xbuttonxp.h"
 #include "encoder/res/resource.h"
+#include "fw/handles.h"
 #include "fw/resources.h"
 
 namespace {
@@ -77,6 +78,18 @@ ControlSkins* ControlSkins::ForMainWindow(fw::Dialog& dlg) {
   Bitmaps(dlg, IDC_LANGUAGE, s->m_language, IDB_LANGUAGE, IDB_LANGUAGE_HOVER);
   dlg.AttachItem(IDC_TITLE, s->m_title);
   s->m_title.SetTextColor(RGB(255, 255, 255));
+  // The label's background is the strip's colour at the label's middle row.
+  if (fw::UniqueBitmap strip{fw::LoadBitmapRes(IDB_TITLE)}) {
+    HDC screen = ::GetDC(nullptr);
+    {
+      fw::MemoryDC mem(screen);
+      fw::SelectGuard select(mem.get(), strip.get());
+      BITMAP bm{};
+      ::GetObjectW(strip.get(), sizeof bm, &bm);
+      s->m_title.SetBkColor(::GetPixel(mem.get(), bm.bmWidth / 4, bm.bmHeight / 2));
+    }
+    ::ReleaseDC(nullptr, screen);
+  }
   dlg.AttachItem(IDC_BUSY, s->m_busy);
   s->m_busy.SetTextColor(RGB(255, 0, 0));
   s->m_busy.SetBkColor(RGB(0, 50, 0));

@@ -104,8 +104,11 @@ BOOL CZephraEncoderDlg::OnInitDialog() {
   SetButtonIcon(IDC_SEEK_FORWARD, IDI_SEEK_FORWARD);
   SetButtonIcon(IDC_SEEK_BACKWARD, IDI_SEEK_BACKWARD);
 
-  // The title strip lies under the title label and the strip's buttons.
-  ::SetWindowPos(GetItem(IDC_TITLE_STRIP), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // The title strip lies under the title label and the strip's buttons and
+  // never paints over them.
+  HWND strip = GetItem(IDC_TITLE_STRIP);
+  ::SetWindowLongPtrW(strip, GWL_STYLE, ::GetWindowLongPtrW(strip, GWL_STYLE) | WS_CLIPSIBLINGS);
+  ::SetWindowPos(strip, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 
   m_hPreviewArea = GetItem(IDC_PREVIEW_AREA);
   ::SetParent(m_hPreviewArea, GetItem(IDC_PREVIEW_FRAME));
