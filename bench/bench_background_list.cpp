@@ -29,17 +29,6 @@
 
 namespace {
 
-std::string ItemText(HWND tree, HTREEITEM item) {
-  char text[MAX_PATH] = "";
-  TVITEMA tv{};
-  tv.mask = TVIF_TEXT;
-  tv.hItem = item;
-  tv.pszText = text;
-  tv.cchTextMax = MAX_PATH;
-  TreeView_GetItem(tree, &tv);
-  return text;
-}
-
 int CopyPictures(const std::string& from, const std::string& to) {
   CreateDirectoryA(to.c_str(), nullptr);
   WIN32_FIND_DATAA found{};
@@ -85,7 +74,7 @@ int main(int argc, char** argv) {
       pagehost::PumpUntil(
           [&] {
             for (item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item))
-              if (ItemText(tree, item) == text) return true;
+              if (pagehost::TreeItemText(tree, item) == text) return true;
             return false;
           },
           20000);
