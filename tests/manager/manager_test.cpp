@@ -33,17 +33,20 @@ struct Rect {
   long x = 0, y = 0, w = 0, h = 0;
 };
 
-// Runs the window driver; its output without the trailing line break.
+// Runs the window driver; its standard output without the trailing line
+// break, and everything it printed for messages.
 struct Driven {
   DWORD code = 99;
   std::string out;
+  std::string all;
 };
 Driven Drive(const std::string& args) {
   wintest::RunResult r;
   Driven d;
   if (!wintest::RunCapture(wintest::ExeDir() + "windriver.exe", args, &r, 60000)) return d;
   d.code = r.exitCode;
-  d.out = r.output;
+  d.out = r.out;
+  d.all = r.output;
   while (!d.out.empty() && (d.out.back() == '\n' || d.out.back() == '\r')) d.out.pop_back();
   return d;
 }
