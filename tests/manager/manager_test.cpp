@@ -310,8 +310,11 @@ class ManagerRecordTest : public ManagerTest {
     ASSERT_TRUE(sim->ready);
     ManagerTest::SetUp();
     if (HasFatalFailure()) return;
+    FindMain();
+    if (HasFatalFailure()) return;
     WaitForSplashGone();
-    ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_RECORD)).code, 0u);
+    Driven click = Drive("click " + main + " " + std::to_string(IDC_RECORD));
+    ASSERT_EQ(click.code, 0u) << click.all;
     ASSERT_EQ(Drive("wait-text " + main + " " + Quote(kTitleRecord)).code, 0u);
   }
   void TearDown() override {
