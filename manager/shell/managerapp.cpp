@@ -5,15 +5,22 @@
 
 #include <FreeImage.h>
 
+#include "common/trace.h"
 #include "fw/trace.h"
 #include "manager/shell/dlgmanager.h"
 #include "manager/shell/showmessage.h"
 
 CManagerApp theApp;
 
+namespace {
+void TraceToDebugger(const char* line) { fw::Trace("%s", line); }
+}  // namespace
+
 CManagerApp::CManagerApp() : fw::App("Manager") {}
 
 bool CManagerApp::InitInstance() {
+  // The core's diagnostics (device link, recordings) go to the debugger output.
+  vt::SetTraceSink(TraceToDebugger);
   INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&icc);
 

@@ -33,8 +33,8 @@ std::string Drive(const std::vector<std::string>& args, DWORD* exitCode = nullpt
   bool ran = wintest::RunCapture(wintest::ExeDir() + "windriver.exe", line, &r, 60000);
   if (exitCode) *exitCode = ran ? r.exitCode : 1;
   EXPECT_TRUE(ran && r.exitCode == 0) << line << "\n" << r.output;
-  while (!r.output.empty() && (r.output.back() == '\n' || r.output.back() == '\r')) r.output.pop_back();
-  return r.output;
+  while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == '\r')) r.out.pop_back();
+  return r.out;
 }
 
 std::string Handle(HWND w) {

@@ -33,17 +33,20 @@ struct Rect {
   long x = 0, y = 0, w = 0, h = 0;
 };
 
-// Runs the window driver; its output without the trailing line break.
+// Runs the window driver; its standard output without the trailing line
+// break, and everything it printed for messages.
 struct Driven {
   DWORD code = 99;
   std::string out;
+  std::string all;
 };
 Driven Drive(const std::string& args) {
   wintest::RunResult r;
   Driven d;
   if (!wintest::RunCapture(wintest::ExeDir() + "windriver.exe", args, &r, 60000)) return d;
   d.code = r.exitCode;
-  d.out = r.output;
+  d.out = r.out;
+  d.all = r.output;
   while (!d.out.empty() && (d.out.back() == '\n' || d.out.back() == '\r')) d.out.pop_back();
   return d;
 }
@@ -307,8 +310,11 @@ class ManagerRecordTest : public ManagerTest {
     ASSERT_TRUE(sim->ready);
     ManagerTest::SetUp();
     if (HasFatalFailure()) return;
+    FindMain();
+    if (HasFatalFailure()) return;
     WaitForSplashGone();
-    ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_RECORD)).code, 0u);
+    Driven click = Drive("click " + main + " " + std::to_string(IDC_RECORD));
+    ASSERT_EQ(click.code, 0u) << click.all;
     ASSERT_EQ(Drive("wait-text " + main + " " + Quote(kTitleRecord)).code, 0u);
   }
   void TearDown() override {

@@ -117,39 +117,51 @@ Process::~Process() { Kill(); }
 bool RunCapture(const std::string& exe, const std::string& args, RunResult* result,
                 DWORD timeoutMs, const std::string& cwd) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return false;
-  fw::UniqueHandle reader(readEnd), writer(writeEnd);
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+  if (!CreatePipe(&outRead, &outWrite, &sa, 0)) return false;
+  fw::UniqueHandle outReader(outRead), outWriter(outWrite);
+  if (!CreatePipe(&errRead, &errWrite, &sa, 0)) return false;
+  fw::UniqueHandle errReader(errRead), errWriter(errWrite);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
   std::string cmd = "\"" + exe + "\"";
   if (!args.empty()) cmd += " " + args;
   STARTUPINFOA si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = writeEnd;
-  si.hStdError = writeEnd;
+  si.hStdOutput = outWrite;
+  si.hStdError = errWrite;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                       cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
     return false;
   fw::UniqueHandle process(pi.hProcess), thread(pi.hThread);
-  writer.reset();  // the child holds the only write end now
+  outWriter.reset();  // the child holds the only write ends now
+  errWriter.reset();
   result->output.clear();
+  result->out.clear();
+  result->err.clear();
+  // Moves what is waiting in `pipe` into `into`; false when nothing was.
+  auto drain = [&](HANDLE pipe, std::string* into) {
+    DWORD avail = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr) || avail == 0) return false;
+    char buf[4096];
+    DWORD got = 0;
+    if (!ReadFile(pipe, buf, sizeof buf, &got, nullptr) || got == 0) return false;
+    into->append(buf, got);
+    result->output.append(buf, got);
+    return true;
+  };
   DWORD start = GetTickCount();
-  char buf[4096];
   for (;;) {
     // Ended is enough: a process the child started (under Wine, the desktop
-    // process a first window starts) may hold the write end for good.
+    // process a first window starts) may hold the write ends for good.
+    // Checked before draining, so whatever the child wrote is read after it.
     bool ended = WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
-    DWORD avail = 0;
-    if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &avail, nullptr)) break;  // child gone
-    if (avail) {
-      DWORD got = 0;
-      if (!ReadFile(readEnd, buf, sizeof buf, &got, nullptr) || got == 0) break;
-      result->output.append(buf, got);
-      continue;
-    }
+    bool got = drain(outRead, &result->out);
+    got = drain(errRead, &result->err) || got;
+    if (got) continue;
     if (ended) break;
     if (GetTickCount() - start > timeoutMs) {
       TerminateProcess(process.get(), 99);

@@ -57,11 +57,15 @@ class Process {
 };
 
 // Runs a console program to its end with standard output and standard error
-// captured (merged). Returns false when it cannot start or runs past the
-// timeout (it is then ended).
+// captured. Returns false when it cannot start or runs past the timeout (it is
+// then ended). `output` holds both streams as they were read, for messages;
+// `out` holds standard output alone, for parsing (under Wine the loader may
+// write its own lines to the child's standard error).
 struct RunResult {
   DWORD exitCode = 0;
   std::string output;
+  std::string out;
+  std::string err;
 };
 bool RunCapture(const std::string& exe, const std::string& args, RunResult* result,
                 DWORD timeoutMs = 120000, const std::string& cwd = "");
