@@ -578,6 +578,12 @@ TEST_F(Splash, CentredOnItsParentRectangularAndGoneAfterItsTime) {
   splash->Show();
   RECT r;
   GetWindowRect(wnd, &r);
+  // The picture is on the screen as soon as it shows, before any message is
+  // served: the owner's start-up goes on after Show.
+  HDC screen = GetDC(nullptr);
+  COLORREF onScreen = GetPixel(screen, r.left + 7, r.top + 7);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(onScreen, kGreen);
   EXPECT_EQ(r.left, 100 + (400 - 40) / 2);
   EXPECT_EQ(r.top, 100 + (300 - 30) / 2);
   EXPECT_TRUE(IsWindowVisible(wnd));

@@ -124,6 +124,9 @@ void CSplashScreenEx::Show() {
     m_fadeFn(m_hWnd, FADE_IN_MS, AW_BLEND);
   else
     ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+  // Paint now: the owner usually goes on with its own start-up before the
+  // message loop runs, and the splash must not stand there empty meanwhile.
+  ::UpdateWindow(m_hWnd);
   if (m_timeout != 0) ::SetTimer(m_hWnd, TIMER_ID, m_timeout, nullptr);
 }
 
