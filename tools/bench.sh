@@ -5,14 +5,22 @@
 #  - under Wine (build/win): vtmtool save of a 64 MiB recording from micsim
 #    beside the raw throughput of the same named pipes and the same SAVE
 #    through the recordings page; the encoder engine's CPU cost and
-#    status-line latency; the Manager's start-up beside an empty dialog program.
+#    status-line latency, and its main window's CPU and label latency during a
+#    real conversion; the background page's listing beside identify -ping, its
+#    preview beside ImageMagick's decoding, its save run beside vtmtool ebj;
+#    the Manager's start-up beside an empty dialog program.
+# Give section names (native transfer encoder background manager) to run only those.
 set -euo pipefail
+want() { [ -z "$SECTIONS" ] || [[ " $SECTIONS " == *" $1 "* ]]; }
+SECTIONS="$*"
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if want native; then
 for b in "$top"/build/native/bin/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" --benchmark_counters_tabular=true
 done
+fi
 
 win="$top/build/win/bin"
 [ -x "$win/vtmtool.exe" ] || { echo "no Windows build: skipping the Wine benchmarks"; exit 0; }
@@ -30,6 +38,7 @@ trap cleanup EXIT
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 now() { date +%s.%N; }
 
+if want transfer; then
 echo "== transfer: vtmtool save of a 64 MiB recording from micsim, beside the raw pipe"
 mkdir -p "$tmp/store/mtd1" "$tmp/out"
 head -c $((64 << 20)) /dev/urandom >"$tmp/store/mtd1/BIG.MP2"
@@ -38,29 +47,40 @@ pipe='\\.\pipe\vtmic-bench'
 wine "$win/micsim.exe" --pipe "$pipe" "$(winpath "$tmp/store")" >/dev/null 2>&1 &
 micsim_pid=$!
 for _ in $(seq 50); do VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/null 2>&1 && break; sleep 0.2; done
-t0=$(now); VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/null; t1=$(now)
-t2=$(now); VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" save "$(winpath "$tmp/out")" 1 >/dev/null; t3=$(now)
+# Three rounds, vtmtool and the page in turn, the best of each kept: the
+# machine's other load falls on both alike.
+mkdir -p "$tmp/out-page"
+starts=() saves=() pages=()
+for _ in 1 2 3; do
+  t0=$(now); VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/null; t1=$(now)
+  VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" save "$(winpath "$tmp/out")" 1 >/dev/null; t2=$(now)
+  starts+=("$t0,$t1") saves+=("$t1,$t2")
+  # The same SAVE through the recordings page (hosted in a program of its own).
+  if [ -x "$win/bench_record_page.exe" ]; then
+    pages+=("$(VT_DEVICE_PATH=$pipe timeout 300 wine "$win/bench_record_page.exe" "$(winpath "$tmp/out-page")" \
+      $((64 << 20)) 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)")
+  fi
+done
 raw=$(wine "$win/pipe_copy.exe" | tr -d '\r')
-# The same SAVE through the recordings page (hosted in a program of its own).
-page=0
-if [ -x "$win/bench_record_page.exe" ]; then
-  mkdir -p "$tmp/out-page"
-  page=$(VT_DEVICE_PATH=$pipe wine "$win/bench_record_page.exe" "$(winpath "$tmp/out-page")" $((64 << 20)) \
-    2>/dev/null | tr -d '\r' || echo 0)
-fi
-python3 - "$t0" "$t1" "$t2" "$t3" "$raw" "$page" <<'PY'
+python3 - "$raw" "${starts[*]}" "${saves[*]}" "${pages[*]:-0}" <<'PY'
 import sys
-t0, t1, t2, t3, raw, page = map(float, sys.argv[1:])
-start = t1 - t0  # a run with no transfer: start-up and the list
-mbs = (64 << 20) / 1e6 / max(1e-6, (t3 - t2) - start)
+raw = float(sys.argv[1])
+span = lambda arg: [float(b) - float(a) for a, b in (p.split(",") for p in arg.split())]
+start = min(span(sys.argv[2]))  # a run with no transfer: start-up and the list
+save = min(span(sys.argv[3]))
+page = max(float(p) for p in sys.argv[4].split())
+failed = sum(1 for p in sys.argv[4].split() if float(p) <= 0)
+mbs = (64 << 20) / 1e6 / max(1e-6, save - start)
 print(f"vtmtool save: {mbs:.1f} MB/s (start-up of {start:.2f} s left out); raw pipe: {raw:.1f} MB/s;"
       f" protocol throughput ratio {mbs / raw:.2f}x of the raw pipe")
 if page > 0:
     added = (mbs / page - 1) * 100
     print(f"recordings page SAVE: {page:.1f} MB/s; the page adds {added:+.1f} % to vtmtool's time"
-          f" (goal: at most +5 %)")
+          f" (goal: at most +5 %; best of 3 rounds each, {failed} page round(s) failed)")
 PY
+fi
 
+if want encoder; then
 echo "== encoder engine (real MEncoder through the bridge)"
 mkdir -p "$tmp/app/bin" "$tmp/video"
 cp "$win/bridge.exe" "$tmp/app/bin/mplayer.exe"
@@ -69,6 +89,71 @@ cp "$win/redir_child.exe" "$win/bench_encoder.exe" "$tmp/app/"
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=24000/1001:duration=20" \
   -f lavfi -i "sine=frequency=440:duration=20" -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$tmp/video/clip.mp4"
 wine "$tmp/app/bench_encoder.exe" "$(winpath "$tmp/app")\\" "$(winpath "$tmp/video/clip.mp4")" | tr -d '\r'
+# The same conversion from the real main window, hosted with its own message loop.
+if [ -x "$win/bench_encoder_window.exe" ]; then
+  mkdir -p "$tmp/app/bin/identify"
+  cp "$win/bridge.exe" "$tmp/app/bin/identify/mplayer.exe"
+  cp "$win/bench_encoder_window.exe" "$tmp/app/"
+  wine "$tmp/app/bench_encoder_window.exe" "$(winpath "$tmp/app")\\" "$(winpath "$tmp/video/clip.mp4")" \
+    2>/dev/null | tr -d '\r' | grep -E '^(encoder window|percentage)'
+fi
+fi
 
+if want background; then
+echo "== background page: listing 600 mixed pictures, beside one identify -ping over the same files"
+mkdir -p "$tmp/pictures"
+for fmt in jpg png bmp tif gif; do
+  convert -size 640x480 gradient:navy-orange "$tmp/pictures/$fmt-000.$fmt"
+  for i in $(seq -f %03g 1 119); do cp "$tmp/pictures/$fmt-000.$fmt" "$tmp/pictures/$fmt-$i.$fmt"; done
+done
+t0=$(now); identify -ping "$tmp"/pictures/* >/dev/null; t1=$(now)
+listed=$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/pictures")" 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+ [0-9]+ [0-9.]+$' || echo "0 0 0")
+python3 - "$t0" "$t1" $listed <<'PY'
+import sys
+t0, t1, page, n, select = map(float, sys.argv[1:])
+ident = t1 - t0
+if page > 0:
+    # The page lists at most 500 pictures of a folder: compare per picture.
+    ratio = (page / n) / (ident / 600)
+    print(f"FillImageList: {page:.3f} s for {n:.0f} pictures ({select:.3f} s from the tree selection);"
+          f" identify -ping: {ident:.3f} s for 600; per picture {ratio:.2f}x identify's time (goal: at most 0.5x)")
+else:
+    print("page listing: failed")
+PY
+echo "== background page: preview of a 4000 x 3000 JPEG, beside ImageMagick decoding it to BMP"
+mkdir -p "$tmp/big"
+convert -size 4000x3000 gradient:navy-orange -quality 90 "$tmp/big/big.jpg"
+t0=$(now); convert "$tmp/big/big.jpg" "bmp:$tmp/big.bmp"; t1=$(now)
+shown=$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/big")" big.jpg 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)
+python3 - "$t0" "$t1" "$shown" <<'PY'
+import sys
+t0, t1, page = map(float, sys.argv[1:])
+if page > 0:
+    print(f"page preview, selection to painted: {page:.3f} s; ImageMagick to BMP: {t1 - t0:.3f} s;"
+          f" {page / (t1 - t0):.2f}x its time (goal: at most 1.0x)")
+else:
+    print("page preview: failed")
+PY
+echo "== background page: save run of 100 pictures, beside vtmtool ebj on the same pictures"
+mkdir -p "$tmp/hundred" "$tmp/card1" "$tmp/card100"
+for fmt in jpg png bmp tif gif; do cp "$tmp"/pictures/$fmt-00[0-9].$fmt "$tmp"/pictures/$fmt-01[0-9].$fmt "$tmp/hundred/"; done
+pics=(); for p in "$tmp"/hundred/*; do pics+=("$(winpath "$p")"); done
+t0=$(now); wine "$win/vtmtool.exe" ebj "$(winpath "$tmp/card1")" "${pics[0]}" >/dev/null; t1=$(now)
+wine "$win/vtmtool.exe" ebj "$(winpath "$tmp/card100")" "${pics[@]}" >/dev/null; t2=$(now)
+saved=$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/hundred")" --save 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)
+python3 - "$t0" "$t1" "$t2" "$saved" "${#pics[@]}" <<'PY'
+import sys
+t0, t1, t2, page, n = map(float, sys.argv[1:])
+tool = ((t2 - t1) - (t1 - t0)) / (n - 1)  # one picture's run takes out the start-up
+if page > 0:
+    print(f"page save run: {page / n * 1000:.1f} ms a picture; vtmtool ebj: {tool * 1000:.1f} ms a picture;"
+          f" {page / n / tool:.2f}x its time (goal: at most 1.2x)")
+else:
+    print("page save run: failed")
+PY
+fi
+
+if want manager; then
 echo "== Manager start-up: main window visible, beside an empty dialog program"
 wine "$win/bench_manager_start.exe" | tr -d '\r'
+fi

@@ -53,6 +53,17 @@ inline std::string TakeMessage(DWORD timeoutMs = 20000) {
   return text;
 }
 
+// The text of a tree item.
+inline std::string TreeItemText(HWND tree, HTREEITEM item) {
+  char text[MAX_PATH] = "";
+  TVITEMA tv{};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = text;
+  tv.cchTextMax = MAX_PATH;
+  return item && TreeView_GetItem(tree, &tv) ? text : "";
+}
+
 // Waits for the shell's folder picker titled `title`, selects `folder` in it
 // and presses OK.
 inline bool PickFolder(const char* title, const std::string& folder) {
@@ -63,13 +74,8 @@ inline bool PickFolder(const char* title, const std::string& folder) {
   std::string name = folder.substr(folder.find_last_of('\\') + 1);
   HWND tree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
   auto selected = [&] {
-    char text[MAX_PATH] = "";
-    TVITEMA item{};
-    item.mask = TVIF_TEXT;
-    item.hItem = TreeView_GetSelection(tree);
-    item.pszText = text;
-    item.cchTextMax = MAX_PATH;
-    return item.hItem && TreeView_GetItem(tree, &item) && name == text;
+    HTREEITEM item = TreeView_GetSelection(tree);
+    return item && TreeItemText(tree, item) == name;
   };
   for (int i = 0; i < 10 && !selected(); ++i) {
     SendMessageA(picker, WM_USER + 102 /* BFFM_SETSELECTIONA */, TRUE,
