@@ -4,18 +4,28 @@
 # libraries, licence texts, the bridge as bin\mplayer.exe and bin\mencoder.exe)
 # and starts it as a first-time user would, once in English and once in
 # Korean; the first start of a version opens the about box, which is
-# photographed (build/screenshots/demo-encoder-about-*.png).
+# photographed (build/screenshots/demo-encoder-about-*.png). Then, as a user
+# would with the window driver: a clip dropped on the window (with a text file
+# the program leaves out), previewed by the stand-in player showing the clip's
+# real frames, converted by the real MEncoder, Exit. The best pictures go to
+# docs/ as PNG.
 #   demo-encoder.sh TOP
 set -euo pipefail
 top=$1
 bin="$top/build/win/bin"
 out="$top/demo-out/zephra"
 key='HKCU\Software\Veltrane\ZephraEncoder'
+shots="$top/build/screenshots"
 drive() { wine "$bin/windriver.exe" "$@" | tr -d '\r'; }
+win() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 rm -rf "$out" && mkdir -p "$out/bin"
 cp "$bin/ZephraEncoder.exe" "$bin"/LANG_*.DLL "$bin"/copying_*.txt "$out/"
-cp "$bin/bridge.exe" "$out/bin/mplayer.exe"
+# The preview's player is the stand-in (MPlayer cannot draw into a Windows
+# window under Wine); it identifies through the bridge in bin\identify.
+mkdir -p "$out/bin/identify"
+cp "$bin/preview_player.exe" "$out/bin/mplayer.exe"
+cp "$bin/bridge.exe" "$out/bin/identify/mplayer.exe"
 cp "$bin/bridge.exe" "$out/bin/mencoder.exe"
 program="Z:$(printf '%s' "$out/ZephraEncoder.exe" | tr / '\\')"
 
@@ -35,3 +45,79 @@ for lang in 1033:english 1042:korean; do
   wine taskkill /f /pid "$pid" >/dev/null 2>&1 || true
   drive -t 10000 wait-exit "$pid" >/dev/null || true
 done
+
+# The file page and the progress page in English, a clip and its subtitles
+# beside it.
+mkdir -p "$out/videos"
+(cd "$out/videos"
+  ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=24000/1001:duration=8" \
+    -f lavfi -i "sine=frequency=523:duration=8" -c:v mpeg4 -q:v 3 -c:a libmp3lame -shortest party.avi
+  printf '<SAMI>\n<BODY>\n<SYNC Start=0><P Class=KRCC>Sing along!\n</BODY>\n</SAMI>\n' >party.smi
+  echo "just some notes" >notes.txt)
+wine reg delete "$key" /f >/dev/null 2>&1 || true
+wine reg add "$key\\Language" /v LCID /d 1033 /f >/dev/null 2>&1
+wine reg add "$key\\Ver" /v Val /d "1.0.0.1 " /f >/dev/null 2>&1  # not a first start
+wine "$bin/windriver.exe" start "$program" >"$out/pid.txt"
+pid=$(tr -d '\r' <"$out/pid.txt")
+main=$(drive -t 30000 find "pid=$pid,title=Zephra Encoder 1.0.0.1" | head -1)
+drive drop "$main" "$(win "$out/videos/party.avi")" "$(win "$out/videos/notes.txt")"
+rows=""
+for _ in $(seq 100); do  # the drop is posted: until the list has it
+  rows=$(drive rows "$main" 1000 || true)
+  [ -n "$rows" ] && break
+  sleep 0.2
+done
+echo "dropped party.avi and notes.txt; listed (checked, path):"
+printf '%s\n' "$rows" | sed 's/^/  /'
+[ -n "$rows" ]
+drive select-row "$main" 1000 0
+drive click "$main" 1024  # Preview
+# The player's window inside the preview frame, then a few of its frames.
+for _ in $(seq 150); do
+  drive children "$main" | grep -q "MPlayer - The Movie Player" && break
+  sleep 0.2
+done
+sleep 3
+shot=$("$top/cmake/screenshot.sh" demo-encoder-file-page)
+echo "file page with the preview: $shot"
+drive click "$main" 1024  # the preview stops
+
+drive click "$main" 1004  # Convert
+percent=0
+for _ in $(seq 600); do
+  label=$(drive text "$main" 1019 | head -1 || true)
+  case $label in  # " 40%" while converting
+    *%) percent=${label//[^0-9]/}; [ "${percent:-0}" -ge 40 ] && break ;;
+  esac
+  sleep 0.2
+done
+shot=$("$top/cmake/screenshot.sh" demo-encoder-progress-page)
+echo "progress page at ${percent:-0}%: $shot"
+# The summary box when all is done.
+box=""
+for _ in $(seq 600); do
+  box=$(drive windows "$pid" | grep 'visible=1' | grep 'class="#32770"' | grep -v "title=\"Zephra Encoder 1.0.0.1\"" |
+        cut -d' ' -f1 | head -1)
+  [ -n "$box" ] && break
+  sleep 0.2
+done
+[ -n "$box" ]
+sleep 0.5
+shot=$("$top/cmake/screenshot.sh" demo-encoder-converted)
+echo "converted: $shot"
+echo "log:"
+drive text "$main" 1044 | sed '/^$/d; s/^/  /'
+drive click "$box" 1
+drive -t 10000 wait-text "$main" 1004 Exit >/dev/null
+drive click "$main" 1004  # Exit
+code=$(drive -t 20000 wait-exit "$pid")
+echo "Zephra Encoder ended with code $code"
+[ "$code" = 0 ]
+ffprobe -v error -show_entries stream=codec_type,codec_name,codec_tag_string,width,height \
+  -of compact=p=0 "$out/videos/VT_party.avi.avi" | sed 's/^/  /'
+
+# For the README.
+mkdir -p "$top/docs"
+cp "$shots/demo-encoder-file-page.png" "$top/docs/zephra-file-page.png"
+cp "$shots/demo-encoder-converted.png" "$top/docs/zephra-converted.png"
+cp "$shots/demo-encoder-about-korean.png" "$top/docs/zephra-about-korean.png"

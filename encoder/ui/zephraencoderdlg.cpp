@@ -110,8 +110,15 @@ BOOL CZephraEncoderDlg::OnInitDialog() {
   ::SetWindowLongPtrW(strip, GWL_STYLE, ::GetWindowLongPtrW(strip, GWL_STYLE) | WS_CLIPSIBLINGS);
   ::SetWindowPos(strip, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 
+  // The preview frame is black behind the picture. A black rectangle static
+  // takes the system's window-frame colour, which Wine makes grey: the frame
+  // is a plain static painted through WM_CTLCOLORSTATIC instead.
+  HWND previewFrame = GetItem(IDC_PREVIEW_FRAME);
+  ::SetWindowLongPtrW(previewFrame, GWL_STYLE, (::GetWindowLongPtrW(previewFrame, GWL_STYLE) & ~SS_TYPEMASK) | SS_LEFT);
+  ::InvalidateRect(previewFrame, nullptr, TRUE);
+
   m_hPreviewArea = GetItem(IDC_PREVIEW_AREA);
-  ::SetParent(m_hPreviewArea, GetItem(IDC_PREVIEW_FRAME));
+  ::SetParent(m_hPreviewArea, previewFrame);
 
   InstallFilter();
   return TRUE;
@@ -188,6 +195,10 @@ bool CZephraEncoderDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
         ::SetTextColor(dc, RGB(255, 0, 0));
         ::SetBkColor(dc, RGB(0, 50, 0));
         result = reinterpret_cast<LRESULT>(m_busyBrush.get());
+        return true;
+      }
+      if (id == IDC_PREVIEW_FRAME) {
+        result = reinterpret_cast<LRESULT>(::GetStockObject(BLACK_BRUSH));
         return true;
       }
       ::SetBkMode(dc, TRANSPARENT);

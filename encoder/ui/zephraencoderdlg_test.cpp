@@ -153,6 +153,11 @@ TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
   EXPECT_EQ(IsDlgButtonChecked(dlg.m_step1.GetSafeHwnd(), IDC_QUALITY_NORMAL), BST_CHECKED);
   EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetItem(IDC_PAUSE)));
   EXPECT_EQ(GetParent(dlg.m_hPreviewArea), dlg.GetItem(IDC_PREVIEW_FRAME));
+  // Black behind the picture, as on Windows (not Wine's grey window-frame colour).
+  RECT frame;
+  GetWindowRect(dlg.GetItem(IDC_PREVIEW_FRAME), &frame);
+  Pump(300);
+  EXPECT_EQ(wintest::CaptureScreenRect(frame).at(4, 4), 0u);
   DWORD ex = ListView_GetExtendedListViewStyle(List());
   EXPECT_TRUE(ex & LVS_EX_CHECKBOXES);
   EXPECT_TRUE(ex & LVS_EX_FULLROWSELECT);

@@ -553,6 +553,37 @@ int PostCommand(const Args& a, UINT msg) {
 int CmdCommand(const Args& a) { return PostCommand(a, WM_COMMAND); }
 int CmdSysCommand(const Args& a) { return PostCommand(a, WM_SYSCOMMAND); }
 
+// Files dropped as from Explorer: the DROPFILES block is written into the
+// window's process (a fixed block is its own handle for DragQueryFile) and
+// WM_DROPFILES posted, so the program's own handler reads and frees it.
+int CmdDrop(const Args& a) {
+  HWND w = FindWindowArg(a[0]);
+  if (!w) return 1;
+  std::wstring names;
+  for (size_t i = 1; i < a.size(); ++i) {
+    wchar_t full[MAX_PATH];
+    std::wstring wide(a[i].begin(), a[i].end());
+    if (!GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr)) return Fail("bad path \"%s\"", a[i]), 2;
+    names += full;
+    names += L'\0';
+  }
+  names += L'\0';
+  std::vector<char> block(sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+  auto* head = reinterpret_cast<DROPFILES*>(block.data());
+  head->pFiles = sizeof(DROPFILES);
+  head->fWide = TRUE;
+  std::memcpy(block.data() + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  HANDLE p = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+  if (!p) return Fail("cannot open the process of \"%s\"", a[0]), 1;
+  void* there = VirtualAllocEx(p, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  bool ok = there && WriteProcessMemory(p, there, block.data(), block.size(), nullptr) &&
+            PostMessageW(w, WM_DROPFILES, reinterpret_cast<WPARAM>(there), 0);
+  CloseHandle(p);
+  return ok ? 0 : 1;
+}
+
 int CmdClose(const Args& a) {
   HWND w = FindWindowArg(a[0]);
   if (!w) return 1;
@@ -807,6 +838,7 @@ const Command kCommands[] = {
     {"chars", 2, 3, CmdChars, "WINDOW [CONTROL] TEXT  post WM_CHAR for each character"},
     {"command", 2, 2, CmdCommand, "WINDOW ID              choose menu command ID (WM_COMMAND)"},
     {"syscommand", 2, 2, CmdSysCommand, "WINDOW ID              choose system-menu command ID"},
+    {"drop", 2, 32, CmdDrop, "WINDOW FILE...         drop files on it (WM_DROPFILES)"},
     {"close", 1, 1, CmdClose, "WINDOW                 ask it to close (WM_CLOSE)"},
     {"resize", 3, 3, CmdResize, "WINDOW WIDTH HEIGHT    set the window size"},
     {"show", 2, 2, CmdShow, "WINDOW min|max|restore"},

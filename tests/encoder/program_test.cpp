@@ -1,0 +1,216 @@
+// The real Zephra Encoder as a user meets it: the program laid out in a test
+// folder with its language libraries, licence texts and bin\ (the bridge to
+// the real MPlayer and MEncoder), on Wine's registry, driven from outside.
+// Files come in as from Explorer through the window driver's "drop".
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "encoder/res/resource.h"
+#include "tests/support/testpaths.h"
+#include "tests/support/wintest.h"
+
+using wintest::Process;
+using wintest::TempDir;
+
+namespace {
+
+const char kKey[] = "Software\\Veltrane\\ZephraEncoder";
+const char kTitle[] = "Zephra Encoder 1.0.0.1";
+const DWORD kWait = 30000;
+
+std::wstring TextW(HWND wnd) {
+  wchar_t buf[8192] = {};
+  SendMessageW(wnd, WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(buf));
+  return buf;
+}
+
+std::string Hex(HWND wnd) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(wnd)));
+  return buf;
+}
+
+void SetValue(const char* section, const char* name, const char* value) {
+  std::string key = std::string(kKey) + "\\" + section;
+  HKEY k;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
+  RegCloseKey(k);
+}
+
+// The program's visible main window other than `not`, of any copy.
+HWND MainWindow(HWND not_ = nullptr) {
+  HWND found = nullptr;
+  wintest::WaitUntil(
+      [&] {
+        HWND w = nullptr;
+        while ((w = FindWindowExA(nullptr, w, "#32770", kTitle)) != nullptr)
+          if (w != not_ && IsWindowVisible(w)) return found = w, true;
+        return false;
+      },
+      kWait);
+  return found;
+}
+
+// A top-level window of `pid` of class `cls` other than `not_`.
+HWND WaitForWindow(DWORD pid, const char* cls, HWND not_ = nullptr) {
+  HWND found = nullptr;
+  wintest::WaitUntil(
+      [&] {
+        for (HWND w : wintest::TopWindows(pid))
+          if (w != not_ && IsWindowVisible(w) && wintest::ClassName(w) == cls) return found = w, true;
+        return false;
+      },
+      kWait);
+  return found;
+}
+
+// The control `id` anywhere under `top` (the log lives on a page).
+HWND Control(HWND top, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  EnumChildWindows(
+      top,
+      [](HWND w, LPARAM p) {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (GetDlgCtrlID(w) != s->id) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    SetValue("Ver", "Val", "1.0.0.1 ");  // not a first start: no about box
+    SetValue("Language", "LCID", "1033");
+    for (const char* f : {"LANG_ENU.DLL", "LANG_KOR.DLL", "copying_ENU.txt", "copying_KOR.txt"})
+      ASSERT_TRUE(CopyFileA((wintest::ExeDir() + f).c_str(), (dir / f).c_str(), FALSE)) << f;
+    program = dir / "ZephraEncoder.exe";
+    ASSERT_TRUE(CopyFileA((wintest::ExeDir() + "ZephraEncoder.exe").c_str(), program.c_str(), FALSE));
+    CreateDirectoryA((dir / "bin").c_str(), nullptr);
+    for (const char* f : {"bin\\mplayer.exe", "bin\\mencoder.exe"})
+      ASSERT_TRUE(CopyFileA((wintest::ExeDir() + "bridge.exe").c_str(), (dir / f).c_str(), FALSE));
+  }
+  void TearDown() override {
+    for (Process* p : {&first, &next})
+      if (p->pid() && p->Running()) p->Kill();
+    RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+  }
+
+  HWND Start() {
+    if (!first.Start(program, "", dir.path())) return nullptr;
+    return MainWindow();
+  }
+
+  std::string Driver(const std::string& args) {
+    wintest::RunResult r;
+    EXPECT_TRUE(wintest::RunCapture(wintest::ExeDir() + "windriver.exe", args, &r, kWait)) << args;
+    EXPECT_EQ(r.exitCode, 0u) << args << ": " << r.output;
+    return r.output;
+  }
+
+  TempDir dir;
+  std::string program;
+  Process first, next;
+};
+
+TEST_F(ProgramTest, DroppedClipIsConvertedAndExitEndsTheProgram) {
+  HWND main = Start();
+  ASSERT_NE(main, nullptr);
+  std::string clip = dir / "clip.avi";
+  ASSERT_TRUE(CopyFileA(testpaths::Fixture("video/clip.mp4").c_str(), clip.c_str(), FALSE));
+  std::string notes = dir / "notes.txt";
+  ASSERT_TRUE(CopyFileA((dir / "copying_ENU.txt").c_str(), notes.c_str(), FALSE));
+
+  Driver("drop " + Hex(main) + " \"" + clip + "\" \"" + notes + "\"");
+  HWND list = Control(main, IDC_FILE_LIST);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kWait));
+  // Only the clip, checked (the driver's rows: check state, tab, path).
+  std::string rows = Driver("rows " + Hex(main) + " 1000");
+  EXPECT_EQ(rows.substr(0, rows.find_first_of("\r\n")), "1\t" + clip);
+
+  PostMessageW(Control(main, IDC_CONVERT), BM_CLICK, 0, 0);
+  HWND log = Control(main, IDC_LOG);
+  HWND time = Control(main, IDC_TIME);
+  std::vector<int> percents;
+  HWND box = nullptr;
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] {
+        std::wstring label = TextW(time);
+        if (label.size() == 4 && label.back() == L'%') {
+          int p = _wtoi(label.c_str());
+          if (percents.empty() || percents.back() != p) percents.push_back(p);
+        }
+        for (HWND w : wintest::TopWindows(first.pid()))
+          if (w != main && IsWindowVisible(w) && wintest::ClassName(w) == "#32770") box = w;
+        return box != nullptr;
+      },
+      240000))
+      << "no summary box; log: " << wintest::WindowText(log);
+  EXPECT_EQ(TextW(log), L"\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
+  EXPECT_EQ(TextW(GetDlgItem(box, 0xFFFF)), L"\n1 file(s) converted.\n");
+  ASSERT_GE(percents.size(), 2u);
+  for (size_t i = 1; i < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);
+
+  WIN32_FILE_ATTRIBUTE_DATA out{};
+  ASSERT_TRUE(GetFileAttributesExA((dir / "VT_clip.avi.avi").c_str(), GetFileExInfoStandard, &out));
+  EXPECT_GT(out.nFileSizeLow, 10000u);
+  EXPECT_EQ(GetFileAttributesA((dir / "VT_notes.txt.avi").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return TextW(Control(main, IDC_CONVERT)) == L"Exit"; }, kWait))
+      << wintest::WindowText(Control(main, IDC_CONVERT));
+  PostMessageW(Control(main, IDC_CONVERT), BM_CLICK, 0, 0);
+  ASSERT_TRUE(first.Wait(kWait));
+  EXPECT_EQ(first.ExitCode(), 0u);
+}
+
+// The "L" button's menu, worked with the keyboard as a user would: the
+// checked English does nothing; Korean ends this copy and brings up a new
+// one in Korean.
+TEST_F(ProgramTest, LanguageMenuRestartsInTheChosenLanguage) {
+  HWND main = Start();
+  ASSERT_NE(main, nullptr);
+  auto choose = [&](int downs) {
+    PostMessageW(Control(main, IDC_LANGUAGE), BM_CLICK, 0, 0);
+    HWND menu = WaitForWindow(first.pid(), "#32768");
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < downs; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !IsWindowVisible(menu); }, kWait));
+  };
+  // The menu: its title, a separator, English (checked), Korean.
+  choose(2);  // English
+  // Handled and still here: the menu opens again, no other copy came up.
+  choose(3);  // Korean
+  ASSERT_TRUE(first.Wait(kWait));
+  EXPECT_EQ(first.ExitCode(), 0u);
+  HWND korean = MainWindow();
+  ASSERT_NE(korean, nullptr);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(korean, &pid);
+  EXPECT_NE(pid, first.pid());
+  EXPECT_EQ(TextW(Control(korean, IDC_CONVERT)), L" \xBCC0\xD658");
+  char lcid[16] = {};
+  DWORD size = sizeof lcid;
+  RegGetValueA(HKEY_CURRENT_USER, (std::string(kKey) + "\\Language").c_str(), "LCID", RRF_RT_REG_SZ, nullptr,
+               lcid, &size);
+  EXPECT_STREQ(lcid, "1042");
+  // The new copy is not our child: close it as a user would.
+  PostMessageW(korean, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(wintest::WaitUntil([&] { return !IsWindow(korean); }, kWait));
+}
+
+}  // namespace
