@@ -366,7 +366,9 @@ TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
     return dlg.m_bFinished;
   }));
   EXPECT_EQ(Log(), L"\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
-  ASSERT_GE(labels.size(), 3u);
+  // The label changes with the one-second timer: a conversion of a few
+  // seconds shows at least two percentages, more on a slower machine.
+  ASSERT_GE(labels.size(), 2u);
   for (size_t i = 1; i < labels.size(); ++i) EXPECT_GE(_wtoi(labels[i].c_str()), _wtoi(labels[i - 1].c_str()));
   EXPECT_EQ(labels.front().size(), 4u) << "\"%3d%%\"";
   EXPECT_FALSE(Checked(0));
