@@ -128,8 +128,8 @@ class ManagerTest : public ::testing::Test {
 
 TEST_F(ManagerTest, SplashIsTopmostCentredAndGoesAway) {
   // The splash lives about 2.7 s from the main window's start: look at once.
-  std::string spec = "class=SplashScreenExClass,pid=" + pid;
-  Driven found = Drive("-t 30000 find " + spec);
+  std::string query = "class=SplashScreenExClass,pid=" + pid;
+  Driven found = Drive("-t 30000 find " + query);
   ASSERT_EQ(found.code, 0u) << "no splash seen";
   DWORD seen = GetTickCount();
   Driven info = Drive("info " + found.out);
@@ -145,7 +145,7 @@ TEST_F(ManagerTest, SplashIsTopmostCentredAndGoesAway) {
 
   WaitForSplashGone();
   EXPECT_LT(GetTickCount() - seen, 8000u);
-  EXPECT_EQ(Drive("-t 0 find visible=0," + spec).code, 1u) << "the splash window still exists";
+  EXPECT_EQ(Drive("-t 0 find visible=0," + query).code, 1u) << "the splash window still exists";
   FindMain();
 }
 
@@ -196,8 +196,8 @@ TEST_F(ManagerTest, AboutBoxFromSystemMenuClosesOnClick) {
   FindMain();
   WaitForSplashGone();
   ASSERT_EQ(Drive("syscommand " + main + " " + std::to_string(IDM_ABOUTBOX)).code, 0u);
-  std::string spec = Quote("class=#32770,pid=" + pid + ",title=");
-  Driven about = Drive("find " + spec);
+  std::string query = Quote("class=#32770,pid=" + pid + ",title=");
+  Driven about = Drive("find " + query);
   ASSERT_EQ(about.code, 0u) << "no about box";
   Rect r = ParseRect(Drive("rect " + about.out).out);
   EXPECT_EQ(r.w, 450);
@@ -206,7 +206,7 @@ TEST_F(ManagerTest, AboutBoxFromSystemMenuClosesOnClick) {
 
   // A left click anywhere on its shape closes it.
   ASSERT_EQ(Drive("mouse " + about.out + " at=300,100").code, 0u);
-  EXPECT_EQ(Drive("gone " + spec).code, 0u) << "the about box is still open";
+  EXPECT_EQ(Drive("gone " + query).code, 0u) << "the about box is still open";
   EXPECT_EQ(Text(), kTitleBackground);
 }
 

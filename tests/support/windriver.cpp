@@ -77,7 +77,7 @@ std::string Text(HWND wnd) {
 
 // --- finding windows -------------------------------------------------------
 
-struct WindowSpec {
+struct WindowQuery {
   HWND hwnd = nullptr;
   std::string cls;
   bool hasTitle = false;
@@ -86,35 +86,35 @@ struct WindowSpec {
   bool visibleOnly = true;
 };
 
-bool ParseWindowSpec(const std::string& s, WindowSpec* spec) {
+bool ParseWindowQuery(const std::string& s, WindowQuery* query) {
   if (HWND h = ParseHandle(s)) {
-    spec->hwnd = h;
+    query->hwnd = h;
     return true;
   }
   if (s.find('=') == std::string::npos) {
-    spec->hasTitle = true;
-    spec->title = s;
+    query->hasTitle = true;
+    query->title = s;
     return true;
   }
   size_t pos = 0;
   while (pos <= s.size()) {
     std::string rest = s.substr(pos);
     if (StartsWith(rest, "title=")) {
-      spec->hasTitle = true;
-      spec->title = rest.substr(6);
+      query->hasTitle = true;
+      query->title = rest.substr(6);
       return true;
     }
     size_t comma = s.find(',', pos);
     std::string part = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     long v = 0;
     if (StartsWith(part, "class="))
-      spec->cls = part.substr(6);
+      query->cls = part.substr(6);
     else if (StartsWith(part, "pid=") && ParseInt(part.substr(4), &v))
-      spec->pid = static_cast<DWORD>(v);
+      query->pid = static_cast<DWORD>(v);
     else if (part == "visible=0")
-      spec->visibleOnly = false;
+      query->visibleOnly = false;
     else if (part == "visible=1")
-      spec->visibleOnly = true;
+      query->visibleOnly = true;
     else
       return false;
     if (comma == std::string::npos) break;
@@ -123,32 +123,32 @@ bool ParseWindowSpec(const std::string& s, WindowSpec* spec) {
   return true;
 }
 
-bool Matches(const WindowSpec& spec, HWND w) {
-  if (spec.visibleOnly && !IsWindowVisible(w)) return false;
-  if (spec.pid) {
+bool Matches(const WindowQuery& query, HWND w) {
+  if (query.visibleOnly && !IsWindowVisible(w)) return false;
+  if (query.pid) {
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    if (pid != spec.pid) return false;
+    if (pid != query.pid) return false;
   }
-  if (!spec.cls.empty() && wintest::ClassName(w) != spec.cls) return false;
-  if (spec.hasTitle && Text(w) != spec.title) return false;
+  if (!query.cls.empty() && wintest::ClassName(w) != query.cls) return false;
+  if (query.hasTitle && Text(w) != query.title) return false;
   return true;
 }
 
-std::vector<HWND> MatchingWindows(const WindowSpec& spec) {
+std::vector<HWND> MatchingWindows(const WindowQuery& query) {
   std::vector<HWND> found;
-  if (spec.hwnd) {
-    if (IsWindow(spec.hwnd)) found.push_back(spec.hwnd);
+  if (query.hwnd) {
+    if (IsWindow(query.hwnd)) found.push_back(query.hwnd);
     return found;
   }
   struct State {
-    const WindowSpec* spec;
+    const WindowQuery* query;
     std::vector<HWND>* found;
-  } state{&spec, &found};
+  } state{&query, &found};
   EnumWindows(
       [](HWND w, LPARAM lp) -> BOOL {
         auto* st = reinterpret_cast<State*>(lp);
-        if (Matches(*st->spec, w)) st->found->push_back(w);
+        if (Matches(*st->query, w)) st->found->push_back(w);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&state));
@@ -157,15 +157,15 @@ std::vector<HWND> MatchingWindows(const WindowSpec& spec) {
 
 // The first window matching `arg`, waiting up to the timeout.
 HWND FindWindowArg(const std::string& arg) {
-  WindowSpec spec;
-  if (!ParseWindowSpec(arg, &spec)) {
+  WindowQuery query;
+  if (!ParseWindowQuery(arg, &query)) {
     Fail("bad window \"%s\"", arg);
     return nullptr;
   }
   HWND found = nullptr;
   wintest::WaitUntil(
       [&] {
-        std::vector<HWND> all = MatchingWindows(spec);
+        std::vector<HWND> all = MatchingWindows(query);
         found = all.empty() ? nullptr : all.front();
         return found != nullptr;
       },
@@ -327,19 +327,19 @@ bool SavePicture(const wintest::Capture& cap, const std::string& path) {
 // --- commands ----------------------------------------------------------------
 
 int CmdFind(const Args& a) {
-  WindowSpec spec;
-  if (!ParseWindowSpec(a[0], &spec)) return Fail("bad window \"%s\"", a[0]), 2;
+  WindowQuery query;
+  if (!ParseWindowQuery(a[0], &query)) return Fail("bad window \"%s\"", a[0]), 2;
   std::vector<HWND> all;
-  wintest::WaitUntil([&] { return !(all = MatchingWindows(spec)).empty(); }, g_timeout);
+  wintest::WaitUntil([&] { return !(all = MatchingWindows(query)).empty(); }, g_timeout);
   for (HWND w : all) std::printf("%s\n", Hex(w).c_str());
   if (all.empty()) Fail("no window \"%s\"", a[0]);
   return all.empty() ? 1 : 0;
 }
 
 int CmdGone(const Args& a) {
-  WindowSpec spec;
-  if (!ParseWindowSpec(a[0], &spec)) return Fail("bad window \"%s\"", a[0]), 2;
-  if (wintest::WaitUntil([&] { return MatchingWindows(spec).empty(); }, g_timeout)) return 0;
+  WindowQuery query;
+  if (!ParseWindowQuery(a[0], &query)) return Fail("bad window \"%s\"", a[0]), 2;
+  if (wintest::WaitUntil([&] { return MatchingWindows(query).empty(); }, g_timeout)) return 0;
   Fail("window \"%s\" is still there", a[0]);
   return 1;
 }
@@ -347,10 +347,10 @@ int CmdGone(const Args& a) {
 int CmdWindows(const Args& a) {
   long pid = 0;
   if (a[0] != "all" && !ParseInt(a[0], &pid)) return Fail("bad process id \"%s\"", a[0]), 2;
-  WindowSpec spec;
-  spec.visibleOnly = false;
-  spec.pid = static_cast<DWORD>(pid);
-  for (HWND w : MatchingWindows(spec)) {
+  WindowQuery query;
+  query.visibleOnly = false;
+  query.pid = static_cast<DWORD>(pid);
+  for (HWND w : MatchingWindows(query)) {
     DWORD owner = 0;
     GetWindowThreadProcessId(w, &owner);
     RECT r;
