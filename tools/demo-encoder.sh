@@ -88,6 +88,7 @@ for _ in $(seq 600); do
   label=$(drive text "$main" 1019 | head -1 || true)
   case $label in  # " 40%" while converting
     *%) percent=${label//[^0-9]/}; [ "${percent:-0}" -ge 40 ] && break ;;
+    *) [ "$(drive text "$main" 1004 | head -1 || true)" = Exit ] && break ;;  # already done
   esac
   sleep 0.2
 done
