@@ -445,10 +445,14 @@ TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
   Click(dlg.GetItem(IDC_SEEK_BACKWARD));
   for (short delta : {120, -120, 240})
     PostMessageW(List(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
-  Pump(1500);
   std::vector<std::string> keys;
-  for (const std::string& l : PlayerLog())
-    if (l.rfind("key ", 0) == 0) keys.push_back(l);
+  // The player logs each key as it takes it; a loaded machine is slow to.
+  Pump(10000, [&] {
+    keys.clear();
+    for (const std::string& l : PlayerLog())
+      if (l.rfind("key ", 0) == 0) keys.push_back(l);
+    return keys.size() >= 5;
+  });
   EXPECT_EQ(keys, (std::vector<std::string>{"key right", "key left", "key left", "key right", "key right"}));
 
   // The video's own end puts the button back.
