@@ -127,7 +127,8 @@ class MainWindow : public ::testing::Test {
     Pump(200);
   }
   void TearDown() override {
-    for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2", L"VT_PREVIEW_LOG"})
+    for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2", L"VT_PREVIEW_LOG",
+                                L"VT_PREVIEW_SPEED", L"VT_PREVIEW_SEEK"})
       SetEnvironmentVariableW(name, nullptr);
   }
   // A source file whose first word tells the stand-ins what to do.
@@ -419,6 +420,10 @@ class Preview : public MainWindow {
 
 TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
   SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"colorspace");
+  // The clip is 5 s long and a seek is 10 s: slowed down and with short
+  // seeks, it plays on until every key has been taken on a loaded machine.
+  SetEnvironmentVariableW(L"VT_PREVIEW_SPEED", L"0.25");
+  SetEnvironmentVariableW(L"VT_PREVIEW_SEEK", L"1");
   Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   EXPECT_TRUE(dlg.m_step1.m_bPreviewing);
   EXPECT_EQ(dlg.m_step1.GetItemText(IDC_PREVIEW), L"Stop Preview");

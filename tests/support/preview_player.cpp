@@ -23,6 +23,11 @@
 //     (NAME upper-cased: VT_PREVIEW_DIRECT3D, VT_PREVIEW_GL, VT_PREVIEW_GL2);
 //     a failing player waits to be ended (at most 30 s).
 //   VT_PREVIEW_LOG=FILE   appends "start NAME", "key right", "key left", "quit", "end".
+//   VT_PREVIEW_SEEK=S     seconds an arrow key seeks (10 by default, as MPlayer);
+//                         a test clip shorter than 10 s ends at the first seek
+//                         forward and drops the keys that follow.
+//   VT_PREVIEW_SPEED=F    plays F times as fast (1 by default); below 1 a short
+//                         clip plays long enough for a slow machine's checks.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,7 +42,7 @@ namespace {
 const wchar_t kPlayerWindow[] = L"MPlayer - The Movie Player";
 const int kFramesPerSecond = 10;
 const int kFrameWidth = 320;
-const double kSeekSeconds = 10.0;
+const double kDefaultSeekSeconds = 10.0;
 
 void Out(const std::string& text) {
   DWORD n = 0;
@@ -193,7 +198,10 @@ LRESULT CALLBACK PlayerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
       if (wp == VK_RIGHT || wp == VK_LEFT) {
         Log(wp == VK_RIGHT ? "key right" : "key left");
-        p.position += wp == VK_RIGHT ? kSeekSeconds : -kSeekSeconds;
+        double seek = kDefaultSeekSeconds;
+        std::wstring s = Env(L"VT_PREVIEW_SEEK");
+        if (!s.empty()) seek = _wtof(s.c_str());
+        p.position += wp == VK_RIGHT ? seek : -seek;
         if (p.position < 0) p.position = 0;
       }
       return 0;
@@ -239,7 +247,8 @@ LRESULT CALLBACK PlayerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 void Tick() {
   Player& p = g_player;
   DWORD now = GetTickCount();
-  p.position += (now - p.lastTick) / 1000.0;
+  std::wstring speed = Env(L"VT_PREVIEW_SPEED");
+  p.position += (now - p.lastTick) / 1000.0 * (speed.empty() ? 1.0 : _wtof(speed.c_str()));
   p.lastTick = now;
   if (p.position >= p.video.duration) {
     Log("end");
