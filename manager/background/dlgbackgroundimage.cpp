@@ -184,6 +184,10 @@ bool CDlgBackgroundImage::OnNotify(NMHDR* hdr, LRESULT& result) {
 // --- the picture list --------------------------------------------------------
 
 void CDlgBackgroundImage::FillImageList() {
+  // A visible list view redraws on every insert (under Wine tens of
+  // milliseconds each): empty and fill it with drawing off, paint it once.
+  HWND list = m_list.GetSafeHwnd();
+  ::SendMessage(list, WM_SETREDRAW, FALSE, 0);
   ClearImageList();
   m_progress.SetPos(0);
   m_preview.ClearPixelData();
@@ -203,6 +207,8 @@ void CDlgBackgroundImage::FillImageList() {
       count += AddImageFile(found.cFileName, path.c_str(), insert);
     } while (count < kMaxListedPictures && ::FindNextFileA(search.get(), &found));
   }
+  ::SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(list, nullptr, TRUE);
   fw::Trace("SEL DIR = %s (%d)\n", m_strCurDir.c_str(), count);
 }
 

@@ -5,6 +5,7 @@
 #endif
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -124,6 +125,75 @@ Bitmap LoadFramePicture(const ImageItemData& item) {
   return rgb;  // `scaled` is freed on the way out
 }
 
+// The library's content recognition asks each format in turn, and each
+// seeks back to the start and reads a few bytes. Through the C library's
+// stream every such seek drops the buffer and the next read goes to the
+// system again (costly under Wine). The file's head is read once here and
+// the questions are answered from it; anything past it (a footer, a far
+// offset) is read from the file as it would have been.
+class FileHead {
+ public:
+  static constexpr long kHeadBytes = 4096;
+
+  explicit FileHead(const char* path) : m_file(std::fopen(path, "rb")) {
+    if (m_file) m_have = static_cast<long>(std::fread(m_head, 1, sizeof m_head, m_file));
+  }
+  ~FileHead() {
+    if (m_file) std::fclose(m_file);
+  }
+  FileHead(const FileHead&) = delete;
+  FileHead& operator=(const FileHead&) = delete;
+
+  FREE_IMAGE_FORMAT Recognise() {
+    if (!m_file) return FIF_UNKNOWN;
+    FreeImageIO io{Read, Write, Seek, Tell};
+    return FreeImage_GetFileTypeFromHandle(&io, this, 0);
+  }
+
+ private:
+  static unsigned DLL_CALLCONV Read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    auto* self = static_cast<FileHead*>(handle);
+    if (size == 0) return 0;
+    const unsigned long long want = static_cast<unsigned long long>(size) * count;
+    unsigned long long got = 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    if (self->m_pos < self->m_have) {
+      got = std::min<unsigned long long>(want, static_cast<unsigned long long>(self->m_have - self->m_pos));
+      std::memcpy(out, self->m_head + self->m_pos, static_cast<size_t>(got));
+      self->m_pos += static_cast<long>(got);
+    }
+    if (got < want && self->m_pos >= self->m_have &&
+        std::fseek(self->m_file, self->m_pos, SEEK_SET) == 0) {
+      size_t more = std::fread(out + got, 1, static_cast<size_t>(want - got), self->m_file);
+      got += more;
+      self->m_pos += static_cast<long>(more);
+    }
+    return static_cast<unsigned>(got / size);
+  }
+  static unsigned DLL_CALLCONV Write(void*, unsigned, unsigned, fi_handle) { return 0; }
+  static int DLL_CALLCONV Seek(fi_handle handle, long offset, int origin) {
+    auto* self = static_cast<FileHead*>(handle);
+    long base = 0;
+    if (origin == SEEK_CUR) {
+      base = self->m_pos;
+    } else if (origin == SEEK_END) {
+      if (std::fseek(self->m_file, 0, SEEK_END) != 0) return -1;
+      base = std::ftell(self->m_file);
+    } else if (origin != SEEK_SET) {
+      return -1;
+    }
+    if (base < 0 || (offset < 0 && base < -offset)) return -1;
+    self->m_pos = base + offset;
+    return 0;
+  }
+  static long DLL_CALLCONV Tell(fi_handle handle) { return static_cast<FileHead*>(handle)->m_pos; }
+
+  std::FILE* m_file;
+  unsigned char m_head[kHeadBytes];
+  long m_have = 0;  // bytes in m_head: the file's first ones
+  long m_pos = 0;   // where the library believes it is
+};
+
 }  // namespace
 
 bool HasPictureExtension(const char* name) {
@@ -153,7 +223,7 @@ bool PictureSizeWithinBound(int format, const char* path) {
 int AddImageFile(const char* name, const char* path, const InsertImageItemFn& insertImageItem) {
   if (!name || !path || !HasPictureExtension(name)) return 0;
   if (std::strlen(path) >= static_cast<size_t>(kImagePathChars)) return 0;
-  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
+  FREE_IMAGE_FORMAT format = FileHead(path).Recognise();
   if (format == FIF_UNKNOWN) return 0;
   if (insertImageItem) insertImageItem(format, name, path);
   return 1;

@@ -207,6 +207,44 @@ TEST(Recognition, ExtensionFirstThenContent) {
     EXPECT_FALSE(HasPictureExtension(name)) << name;
 }
 
+// The listing reads a file's head once and answers the library's questions
+// from it: the verdict must be the one the library gives reading the file
+// itself, for files shorter and longer than that head, for footers (TGA) and
+// for damaged ones.
+TEST(Recognition, SameVerdictAsTheLibraryReadingTheFile) {
+  testpaths::TempFolder dir("verdict");
+  std::vector<std::string> files;
+  for (const char* size : {"small", "large"})
+    for (const auto& entry : fs::directory_iterator(Picture(size))) files.push_back(entry.path().string());
+  for (const auto& entry : fs::directory_iterator(std::string(VT_SOURCE_DIR) + "/manager/background/testdata"))
+    files.push_back(entry.path().string());
+  auto write = [&](const char* name, const Bytes& bytes) {
+    std::string path = dir / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    files.push_back(path);
+  };
+  write("empty.png", {});
+  write("one.bmp", {'B'});
+  Bytes png = ReadAll(Picture("small/picture.png"));
+  write("cut.png", Bytes(png.begin(), png.begin() + 12));
+  // Zeros are no TGA, but a TGA 2.0 footer names them one from the end of
+  // the file, far past its head.
+  Bytes zeros(10000, 0);
+  write("zeros.tga", zeros);
+  const char footer[] = "\0\0\0\0\0\0\0\0TRUEVISION-XFILE.";
+  zeros.insert(zeros.end(), footer, footer + sizeof footer);
+  write("footer.tga", zeros);
+  ASSERT_EQ(FreeImage_GetFileType(files.back().c_str(), 0), FIF_TARGA);
+
+  for (const std::string& path : files) {
+    std::string name = fs::path(path).filename().string();
+    if (!HasPictureExtension(name.c_str())) name = "x.tga";  // the fuzzer's inputs: any accepted name
+    int format = FIF_UNKNOWN;
+    AddImageFile(name.c_str(), path.c_str(), [&](int f, const char*, const char*) { format = f; });
+    EXPECT_EQ(format, FreeImage_GetFileType(path.c_str(), 0)) << path;
+  }
+}
+
 TEST(Recognition, PathsTooLongForTheRecordAreNotListed) {
   std::string longPath(300, 'a');
   longPath += ".png";
