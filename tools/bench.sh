@@ -106,31 +106,44 @@ for fmt in jpg png bmp tif gif; do
   convert -size 640x480 gradient:navy-orange "$tmp/pictures/$fmt-000.$fmt"
   for i in $(seq -f %03g 1 119); do cp "$tmp/pictures/$fmt-000.$fmt" "$tmp/pictures/$fmt-$i.$fmt"; done
 done
-t0=$(now); identify -ping "$tmp"/pictures/* >/dev/null; t1=$(now)
-listed=$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/pictures")" 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+ [0-9]+ [0-9.]+$' || echo "0 0 0")
-python3 - "$t0" "$t1" $listed <<'PY'
+# Three rounds, each side in turn, the best of each kept.
+ident=() listed=()
+for _ in 1 2 3; do
+  t0=$(now); identify -ping "$tmp"/pictures/* >/dev/null; t1=$(now)
+  ident+=("$(python3 -c "print($t1 - $t0)")")
+  listed+=("$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/pictures")" 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+ [0-9]+ [0-9.]+$' | tr ' ' , || echo "0,0,0")")
+done
+python3 - "${ident[*]}" "${listed[*]}" <<'PY'
 import sys
-t0, t1, page, n, select = map(float, sys.argv[1:])
-ident = t1 - t0
+ident = min(map(float, sys.argv[1].split()))
+runs = [tuple(map(float, r.split(","))) for r in sys.argv[2].split()]
+page, n, select = min(runs) if all(r[0] > 0 for r in runs) else (0, 0, 0)
 if page > 0:
     # The page lists at most 500 pictures of a folder: compare per picture.
     ratio = (page / n) / (ident / 600)
     print(f"FillImageList: {page:.3f} s for {n:.0f} pictures ({select:.3f} s from the tree selection);"
-          f" identify -ping: {ident:.3f} s for 600; per picture {ratio:.2f}x identify's time (goal: at most 0.5x)")
+          f" identify -ping: {ident:.3f} s for 600 (best of 3 each); per picture {ratio:.2f}x identify's time (goal: at most 0.5x)")
 else:
     print("page listing: failed")
 PY
 echo "== background page: preview of a 4000 x 3000 JPEG, beside ImageMagick decoding it to BMP"
 mkdir -p "$tmp/big"
 convert -size 4000x3000 gradient:navy-orange -quality 90 "$tmp/big/big.jpg"
-t0=$(now); convert "$tmp/big/big.jpg" "bmp:$tmp/big.bmp"; t1=$(now)
-shown=$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/big")" big.jpg 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)
-python3 - "$t0" "$t1" "$shown" <<'PY'
+# Three rounds, each side in turn, the best of each kept.
+magick=() shown=()
+for _ in 1 2 3; do
+  t0=$(now); convert "$tmp/big/big.jpg" "bmp:$tmp/big.bmp"; t1=$(now)
+  magick+=("$(python3 -c "print($t1 - $t0)")")
+  shown+=("$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/big")" big.jpg 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)")
+done
+python3 - "${magick[*]}" "${shown[*]}" <<'PY'
 import sys
-t0, t1, page = map(float, sys.argv[1:])
+magick = min(map(float, sys.argv[1].split()))
+shown = [float(p) for p in sys.argv[2].split()]
+page = min(shown) if all(p > 0 for p in shown) else 0
 if page > 0:
-    print(f"page preview, selection to painted: {page:.3f} s; ImageMagick to BMP: {t1 - t0:.3f} s;"
-          f" {page / (t1 - t0):.2f}x its time (goal: at most 1.0x)")
+    print(f"page preview, selection to painted: {page:.3f} s; ImageMagick to BMP: {magick:.3f} s (best of 3 each);"
+          f" {page / magick:.2f}x its time (goal: at most 1.0x)")
 else:
     print("page preview: failed")
 PY

@@ -234,6 +234,48 @@ void CDibPreview::SetTransparentColor(COLORREF color, bool repaint) {
   if (repaint) Repaint();
 }
 
+// Nearest-pixel sampling as a shrinking COLORONCOLOR stretch does it, into a
+// top-down copy of `hh` rows; columns are sampled too when pixels are whole
+// bytes (`w` of them), else rows are kept whole for GDI to shrink. Only for
+// uncompressed pictures larger than w x hh.
+bool CDibPreview::SampleShown(int w, int hh, std::array<BYTE, HEADER_SIZE>* header) {
+  const BITMAPINFOHEADER& h = Info()->bmiHeader;
+  const int imgW = h.biWidth, imgH = std::abs(h.biHeight);
+  if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
+  if (imgW <= w && imgH <= hh) return false;
+  const size_t stride = ((static_cast<size_t>(imgW) * h.biBitCount + 31) / 32) * 4;
+  const bool wholeBytes = h.biBitCount % 8 == 0;
+  const int outW = wholeBytes ? w : imgW;
+  const size_t pixelBytes = h.biBitCount / 8;
+  const size_t outStride = ((static_cast<size_t>(outW) * h.biBitCount + 31) / 32) * 4;
+  try {
+    m_sampled.assign(outStride * hh, 0);
+  } catch (const std::bad_alloc&) {
+    m_sampled = std::vector<BYTE>();
+    return false;
+  }
+  for (int y = 0; y < hh; ++y) {
+    const int fromTop = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * imgH / (2 * hh));
+    const int row = h.biHeight < 0 ? fromTop : imgH - 1 - fromTop;
+    const BYTE* src = m_pixels.data() + static_cast<size_t>(row) * stride;
+    BYTE* dst = m_sampled.data() + static_cast<size_t>(y) * outStride;
+    if (!wholeBytes || outW == imgW) {
+      std::memcpy(dst, src, std::min(stride, outStride));
+      continue;
+    }
+    for (int x = 0; x < outW; ++x) {
+      const size_t sx = static_cast<size_t>((2 * static_cast<int64_t>(x) + 1) * imgW / (2 * outW));
+      std::memcpy(dst + x * pixelBytes, src + sx * pixelBytes, pixelBytes);
+    }
+  }
+  *header = m_header;
+  auto& out = reinterpret_cast<BITMAPINFOHEADER&>((*header)[0]);
+  out.biWidth = outW;
+  out.biHeight = -hh;
+  out.biSizeImage = static_cast<DWORD>(outStride * hh);
+  return true;
+}
+
 void CDibPreview::Paint(HDC target) {
   RECT client;
   ::GetClientRect(m_hWnd, &client);
@@ -246,10 +288,23 @@ void CDibPreview::Paint(HDC target) {
     ::FillRect(target, &client, ::GetSysColorBrush(COLOR_BTNFACE));
     return;
   }
-  const int imgW = h.biWidth, imgH = std::abs(h.biHeight);
+  int imgW = h.biWidth, imgH = std::abs(h.biHeight);
   const int w = std::min(imgW, cw), hh = std::min(imgH, ch);
 
-  fw::UniqueBitmap image(::CreateDIBitmap(target, &h, CBM_INIT, m_pixels.data(), Info(),
+  // A picture larger than the area: only the rows and columns the shrinking
+  // stretch shows go to GDI, which would otherwise convert every pixel on
+  // each paint (most of a second for a photo of 4000 x 3000 under Wine).
+  const BITMAPINFO* info = Info();
+  const BYTE* pixels = m_pixels.data();
+  alignas(4) std::array<BYTE, HEADER_SIZE> sampledHeader;
+  if (SampleShown(w, hh, &sampledHeader)) {
+    info = reinterpret_cast<const BITMAPINFO*>(sampledHeader.data());
+    pixels = m_sampled.data();
+    imgW = info->bmiHeader.biWidth;
+    imgH = hh;
+  }
+
+  fw::UniqueBitmap image(::CreateDIBitmap(target, &info->bmiHeader, CBM_INIT, pixels, info,
                                           DIB_RGB_COLORS));
   fw::MemoryDC mem(target), src(target);
   fw::UniqueBitmap canvas(::CreateCompatibleBitmap(target, cw, ch));

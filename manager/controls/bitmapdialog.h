@@ -85,6 +85,7 @@ class CDibPreview : public fw::PaintedControl {
 
  private:
   static size_t NeededBytes(const BITMAPINFOHEADER& header);
+  bool SampleShown(int w, int hh, std::array<BYTE, HEADER_SIZE>* header);
   const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(m_header.data()); }
   void Repaint() {
     if (m_hWnd) Invalidate();
@@ -92,6 +93,7 @@ class CDibPreview : public fw::PaintedControl {
 
   alignas(4) std::array<BYTE, HEADER_SIZE> m_header{};
   std::vector<BYTE> m_pixels;
+  std::vector<BYTE> m_sampled;  // what a paint of a larger picture shows
   bool m_transparent = false;
   COLORREF m_transparentColor = RGB(255, 0, 255);
 };

@@ -420,25 +420,44 @@ TEST(BitmapDialog, AMissingBitmapLeavesTheDialogWithout) {
 // --- CDibPreview ------------------------------------------------------------------
 
 struct Dib {
-  BITMAPINFO info{};
+  struct {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[4];
+  } header{};
   std::vector<BYTE> bits;
+  const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(&header); }
 };
-// A 24-bit picture: green in its top half, red in its bottom half, magenta in
+// A picture of `bits` bits a pixel (palette below 16): green in its top-left
+// quarter, blue in its top-right quarter, red in its bottom half, magenta in
 // the left quarter when asked.
-Dib MakeDib(int w, int h, bool topDown, bool magentaLeft = false) {
+const COLORREF kDibRed = RGB(0xc0, 0, 0), kDibBlue = RGB(0, 0, 0xc0);
+Dib MakeDib(int w, int h, bool topDown, bool magentaLeft = false, int bits = 24) {
   Dib d;
-  const int stride = ((w * 24 + 31) / 32) * 4;
-  d.info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, topDown ? -h : h, 1, 24, BI_RGB,
+  const COLORREF palette[] = {kGreen, kDibBlue, kDibRed, kMagenta};
+  const int stride = ((w * bits + 31) / 32) * 4;
+  d.header.bmiHeader = {sizeof(BITMAPINFOHEADER), w, topDown ? -h : h, 1, static_cast<WORD>(bits), BI_RGB,
                       static_cast<DWORD>(stride * h), 0, 0, 0, 0};
+  if (bits <= 8) {
+    d.header.bmiHeader.biClrUsed = 4;
+    for (int i = 0; i < 4; ++i)
+      d.header.bmiColors[i] = {GetBValue(palette[i]), GetGValue(palette[i]), GetRValue(palette[i]), 0};
+  }
   d.bits.assign(static_cast<size_t>(stride) * h, 0);
   for (int row = 0; row < h; ++row) {
     int y = topDown ? row : h - 1 - row;  // y from the top
     for (int x = 0; x < w; ++x) {
-      COLORREF c = (magentaLeft && x < w / 4) ? kMagenta : (y < h / 2 ? kGreen : RGB(0xc0, 0, 0));
-      BYTE* p = &d.bits[static_cast<size_t>(row) * stride + x * 3];
-      p[0] = GetBValue(c);
-      p[1] = GetGValue(c);
-      p[2] = GetRValue(c);
+      int index = (magentaLeft && x < w / 4) ? 3 : y >= h / 2 ? 2 : x < w / 2 ? 0 : 1;
+      BYTE* line = &d.bits[static_cast<size_t>(row) * stride];
+      if (bits == 4) {
+        line[x / 2] |= static_cast<BYTE>(x % 2 ? index : index << 4);
+      } else if (bits == 8) {
+        line[x] = static_cast<BYTE>(index);
+      } else {
+        BYTE* p = line + x * (bits / 8);
+        p[0] = GetBValue(palette[index]);
+        p[1] = GetGValue(palette[index]);
+        p[2] = GetRValue(palette[index]);
+      }
     }
   }
   return d;
@@ -450,28 +469,33 @@ TEST(DibPreview, FitsOneToOneOrSqueezedPerDirection) {
   ASSERT_NE(wnd, nullptr);
   CDibPreview preview;
   preview.SubclassWindow(wnd);
-  const COLORREF red = RGB(0xc0, 0, 0);
 
   EXPECT_EQ(Render(wnd).at(100, 100), Face());  // nothing to show yet
 
+  // Larger pictures are squeezed into 320 x 240 direction by direction.
   struct {
     int w, h;
     bool topDown;
+    int bits;
     int shownW, shownH;
   } cases[] = {
-      {640, 480, false, 320, 240}, {640, 480, true, 320, 240}, {100, 80, false, 100, 80},
-      {100, 80, true, 100, 80},    {640, 100, false, 320, 100},
+      {640, 480, false, 24, 320, 240}, {640, 480, true, 24, 320, 240}, {100, 80, false, 24, 100, 80},
+      {100, 80, true, 24, 100, 80},    {640, 100, false, 24, 320, 100}, {4001, 3001, false, 32, 320, 240},
+      {1000, 999, true, 8, 320, 240},  {999, 1000, false, 4, 320, 240}, {100, 900, false, 8, 100, 240},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.topDown ? " top-down" : ""));
-    Dib dib = MakeDib(c.w, c.h, c.topDown);
-    preview.SetHeader(&dib.info);
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.bits << (c.topDown ? " top-down" : ""));
+    Dib dib = MakeDib(c.w, c.h, c.topDown, false, c.bits);
+    preview.SetHeader(dib.info());
     preview.SetPixelData(dib.bits.data(), dib.bits.size());
     Picture pic = Render(wnd);
     EXPECT_EQ(pic.at(2, 2), kGreen);
-    EXPECT_EQ(pic.at(c.shownW - 1, 2), kGreen);
-    EXPECT_EQ(pic.at(2, c.shownH - 1), red);
-    EXPECT_EQ(pic.at(c.shownW - 1, c.shownH - 1), red);
+    EXPECT_EQ(pic.at(c.shownW / 2 - 2, c.shownH / 2 - 2), kGreen);
+    EXPECT_EQ(pic.at(c.shownW / 2 + 2, c.shownH / 2 - 2), kDibBlue);
+    EXPECT_EQ(pic.at(c.shownW - 1, 2), kDibBlue);
+    EXPECT_EQ(pic.at(2, c.shownH / 2 + 2), kDibRed);
+    EXPECT_EQ(pic.at(2, c.shownH - 1), kDibRed);
+    EXPECT_EQ(pic.at(c.shownW - 1, c.shownH - 1), kDibRed);
     if (c.shownW < 320) {
       EXPECT_EQ(pic.at(c.shownW, 2), Face());
     }
@@ -482,13 +506,22 @@ TEST(DibPreview, FitsOneToOneOrSqueezedPerDirection) {
 
   // Transparent mode shows the face where the picture is magenta.
   Dib dib = MakeDib(100, 80, false, true);
-  preview.SetHeader(&dib.info);
+  preview.SetHeader(dib.info());
   preview.SetPixelData(dib.bits.data(), dib.bits.size());
   EXPECT_EQ(Render(wnd).at(5, 5), kMagenta);
   preview.SetTransparent(true);
   Picture pic = Render(wnd);
   EXPECT_EQ(pic.at(5, 5), Face());
-  EXPECT_EQ(pic.at(50, 5), kGreen);
+  EXPECT_EQ(pic.at(30, 5), kGreen);
+  Dib large = MakeDib(800, 600, false, true);  // squeezed, then made transparent
+  preview.SetHeader(large.info());
+  preview.SetPixelData(large.bits.data(), large.bits.size());
+  pic = Render(wnd);
+  EXPECT_EQ(pic.at(5, 5), Face());
+  EXPECT_EQ(pic.at(100, 5), kGreen);
+  EXPECT_EQ(pic.at(300, 5), kDibBlue);
+  preview.SetHeader(dib.info());
+  preview.SetPixelData(dib.bits.data(), dib.bits.size());
   ShowWindow(wnd, SW_SHOWNOACTIVATE);
   UpdateWindow(wnd);
   wintest::SaveScreenshot("controls_preview");
