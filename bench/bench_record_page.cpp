@@ -3,7 +3,7 @@
 // it beside `vtmtool save` of the same recording):
 //   bench_record_page OUT_FOLDER SIZE_BYTES
 // prints the page's transfer rate in MB/s, from OK in the folder picker to
-// the "complete." message.
+// the "complete." message box showing.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -15,6 +15,22 @@
 #include "manager/recordings/workstate.h"
 #include "manager/shell/showmessage.h"
 #include "tests/support/pagehost.h"
+
+namespace {
+
+WNDPROC g_hostProc = nullptr;
+LONGLONG g_messageShown = 0;
+
+LRESULT CALLBACK HostProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ENABLE && !wp && !g_messageShown) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    g_messageShown = now.QuadPart;
+  }
+  return CallWindowProcA(g_hostProc, wnd, msg, wp, lp);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -46,8 +62,16 @@ int main(int argc, char** argv) {
   LARGE_INTEGER f, t0, t1;
   QueryPerformanceFrequency(&f);
   QueryPerformanceCounter(&t0);
-  std::string message = pagehost::TakeMessage(120000);
-  QueryPerformanceCounter(&t1);
+  // The clock stops when the message box takes over its owner (it disables
+  // the host window as it shows); closing it is Wine's business (under Wine
+  // the box's sound can hold its thread for seconds). Meanwhile this thread
+  // only sleeps in its message loop, as the real main window does.
+  g_messageShown = 0;
+  g_hostProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostProc)));
+  pagehost::PumpUntil([] { return g_messageShown != 0; }, 120000);
+  t1.QuadPart = g_messageShown;
+  std::string message = pagehost::TakeMessage(5000);
   page.reset();
   DestroyWindow(host);
   if (message != "complete.") {

@@ -47,11 +47,11 @@ pipe='\\.\pipe\vtmic-bench'
 wine "$win/micsim.exe" --pipe "$pipe" "$(winpath "$tmp/store")" >/dev/null 2>&1 &
 micsim_pid=$!
 for _ in $(seq 50); do VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/null 2>&1 && break; sleep 0.2; done
-# Three rounds, vtmtool and the page in turn, the best of each kept: the
+# Five rounds, vtmtool and the page in turn, the best of each kept: the
 # machine's other load falls on both alike.
 mkdir -p "$tmp/out-page"
 starts=() saves=() pages=()
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   t0=$(now); VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/null; t1=$(now)
   VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" save "$(winpath "$tmp/out")" 1 >/dev/null; t2=$(now)
   starts+=("$t0,$t1") saves+=("$t1,$t2")
@@ -76,7 +76,7 @@ print(f"vtmtool save: {mbs:.1f} MB/s (start-up of {start:.2f} s left out); raw p
 if page > 0:
     added = (mbs / page - 1) * 100
     print(f"recordings page SAVE: {page:.1f} MB/s; the page adds {added:+.1f} % to vtmtool's time"
-          f" (goal: at most +5 %; best of 3 rounds each, {failed} page round(s) failed)")
+          f" (goal: at most +5 %; best of 5 rounds each, {failed} page round(s) failed)")
 PY
 fi
 
