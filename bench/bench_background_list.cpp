@@ -9,14 +9,15 @@
 // pictures and the seconds from the selection to the filled list. With PICTURE, then selects that picture in the
 // list as a click does and prints the seconds until its preview is painted.
 // With --save, then checks every picture, saves them into a card folder of
-// the desktop through the real picker and prints the seconds from OK in the
-// picker to the closing message.
+// the desktop through the real picker and prints the seconds of the run,
+// from the progress bar's start to the closing message.
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
 
 #include <FreeImage.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -41,6 +42,30 @@ int CopyPictures(const std::string& from, const std::string& to) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return n;
+}
+
+// The run's clock: it starts when the page sets the progress bar's range
+// (the picker has returned; under Wine the picker takes seconds to return
+// after its window has closed) and stops when the closing message box
+// disables the main window (closing the box is Wine's business too: its
+// sound can hold it for seconds).
+WNDPROC g_hostProc = nullptr, g_progressProc = nullptr;
+std::atomic<LONGLONG> g_runStart{0}, g_runEnd{0};
+
+LONGLONG Now() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+LRESULT CALLBACK HostProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ENABLE && !wp && g_runStart && !g_runEnd) g_runEnd = Now();
+  return CallWindowProcA(g_hostProc, wnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK ProgressProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if ((msg == PBM_SETRANGE || msg == PBM_SETRANGE32) && !g_runStart) g_runStart = Now();
+  return CallWindowProcA(g_progressProc, wnd, msg, wp, lp);
 }
 
 }  // namespace
@@ -112,12 +137,16 @@ int main(int argc, char** argv) {
         // The run happens inside the click, between the modal picker and
         // the modal message: a second thread plays the user.
         double seconds = 0;
+        g_hostProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostProc)));
+        HWND progress = GetDlgItem(page->GetSafeHwnd(), IDC_SAVE_PROGRESS);
+        g_progressProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(progress, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ProgressProc)));
         std::thread user([&] {
           if (!pagehost::PickFolder("Please select \"Removable Disk.\" (the SD card folder)", card)) return;
-          QueryPerformanceCounter(&t0);
           std::string message = pagehost::TakeMessage(600000);
-          QueryPerformanceCounter(&t1);
-          if (message != "(no message)") seconds = static_cast<double>(t1.QuadPart - t0.QuadPart) / f.QuadPart;
+          if (message != "(no message)" && g_runStart && g_runEnd)
+            seconds = static_cast<double>(g_runEnd - g_runStart) / f.QuadPart;
         });
         SendMessageA(GetDlgItem(page->GetSafeHwnd(), IDC_SAVE_PC), BM_CLICK, 0, 0);
         user.join();
