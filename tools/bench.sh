@@ -86,8 +86,10 @@ mkdir -p "$tmp/app/bin" "$tmp/video"
 cp "$win/bridge.exe" "$tmp/app/bin/mplayer.exe"
 cp "$win/bridge.exe" "$tmp/app/bin/mencoder.exe"
 cp "$win/redir_child.exe" "$win/bench_encoder.exe" "$tmp/app/"
-ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=24000/1001:duration=20" \
-  -f lavfi -i "sine=frequency=440:duration=20" -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$tmp/video/clip.mp4"
+# A minute of video: a conversion of a few seconds is mostly the window's
+# one-off switch to the progress page, and CPU times come in 10 ms steps.
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=24000/1001:duration=60" \
+  -f lavfi -i "sine=frequency=440:duration=60" -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$tmp/video/clip.mp4"
 wine "$tmp/app/bench_encoder.exe" "$(winpath "$tmp/app")\\" "$(winpath "$tmp/video/clip.mp4")" | tr -d '\r'
 # The same conversion from the real main window, hosted with its own message loop.
 if [ -x "$win/bench_encoder_window.exe" ]; then
