@@ -160,6 +160,11 @@ bool CDlgBackgroundImage::OnNotify(NMHDR* hdr, LRESULT& result) {
       case TVN_DELETEITEMW:
         m_tree.OnDeleteShellItem(hdr, &result);
         return true;
+      case TVN_GETDISPINFOA:
+      case TVN_GETDISPINFOW:
+        m_tree.OnGetDispInfo(hdr);
+        result = 0;
+        return true;
       case NM_RCLICK:
         result = 0;
         return true;

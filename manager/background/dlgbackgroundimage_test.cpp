@@ -258,6 +258,19 @@ TEST_F(Page, TreeShowsTheDesktopsFoldersOnlyAndSelectsTheFirst) {
   EXPECT_EQ(TreeView_GetSelection(tree), first);
   EXPECT_TRUE(TreeView_GetItemState(tree, first, TVIS_EXPANDED) & TVIS_EXPANDED);
 
+  // A folder shows the shell's small folder icon, and its open icon when selected.
+  TVITEMA icons{};
+  icons.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  icons.hItem = RootItem(tree, folders.many);
+  ASSERT_TRUE(TreeView_GetItem(tree, &icons));
+  SHFILEINFOA shell{};
+  std::string many = folders.Path(folders.many);
+  SHGetFileInfoA(many.c_str(), 0, &shell, sizeof shell, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  EXPECT_EQ(icons.iImage, shell.iIcon);
+  SHGetFileInfoA(many.c_str(), 0, &shell, sizeof shell, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
+  EXPECT_EQ(icons.iSelectedImage, shell.iIcon);
+  EXPECT_NE(icons.iImage, icons.iSelectedImage);
+
   // Sub-folders are there once the folder was first selected, before it is opened.
   SelectRoot(folders.mixed);
   HTREEITEM mixed = RootItem(tree, folders.mixed);

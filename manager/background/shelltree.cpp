@@ -84,9 +84,8 @@ void CShellTree::FillTreeView(IShellFolder* folder, LPCITEMIDLIST folderPidl, HT
     TVITEMA& tvi = insert.item;
     tvi.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
     tvi.pszText = const_cast<char*>(name.c_str());
-    tvi.iImage = CShellPidl::GetIcon(data->absolute.get(), SHGFI_SMALLICON);
-    tvi.iSelectedImage =
-        CShellPidl::GetIcon(data->absolute.get(), SHGFI_SMALLICON | SHGFI_OPENICON);
+    tvi.iImage = I_IMAGECALLBACK;  // OnGetDispInfo
+    tvi.iSelectedImage = I_IMAGECALLBACK;
     tvi.lParam = reinterpret_cast<LPARAM>(data);
     if (attributes & SFGAO_HASSUBFOLDER) {
       tvi.mask |= TVIF_CHILDREN;
@@ -99,6 +98,21 @@ void CShellTree::FillTreeView(IShellFolder* folder, LPCITEMIDLIST folderPidl, HT
     }
     previous = inserted;
   }
+}
+
+void CShellTree::OnGetDispInfo(NMHDR* hdr) {
+  // The A and W forms differ only in the text pointer's type.
+  TVITEMA& item = reinterpret_cast<NMTVDISPINFOA*>(hdr)->item;
+  auto* data = reinterpret_cast<ShellItemData*>(item.lParam);
+  if (!data) return;
+  // An icon the shell does not give is none, not asked for again.
+  auto icon = [&](UINT flags) {
+    int index = CShellPidl::GetIcon(data->absolute.get(), SHGFI_SMALLICON | flags);
+    return index < 0 ? I_IMAGENONE : index;
+  };
+  if (item.mask & TVIF_IMAGE) item.iImage = icon(0);
+  if (item.mask & TVIF_SELECTEDIMAGE) item.iSelectedImage = icon(SHGFI_OPENICON);
+  item.mask |= TVIF_DI_SETITEM;
 }
 
 int CALLBACK CShellTree::CompareItems(LPARAM a, LPARAM b, LPARAM) {

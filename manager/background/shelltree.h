@@ -26,6 +26,9 @@ class CShellTree : public fw::Control {
   bool OnFolderSelected(NMHDR* hdr, LRESULT* result, std::string* path);
   // TVN_DELETEITEM: frees the item's record.
   void OnDeleteShellItem(NMHDR* hdr, LRESULT* result);
+  // TVN_GETDISPINFO: an item's icons, asked of the shell the first time the
+  // tree draws the item (most items of a big folder are never drawn).
+  void OnGetDispInfo(NMHDR* hdr);
 
  private:
   // One record per tree item, in memory from the shell's task allocator.
