@@ -153,16 +153,25 @@ echo "== background page: save run of 100 pictures, beside vtmtool ebj on the sa
 mkdir -p "$tmp/hundred" "$tmp/card1" "$tmp/card100"
 for fmt in jpg png bmp tif gif; do cp "$tmp"/pictures/$fmt-00[0-9].$fmt "$tmp"/pictures/$fmt-01[0-9].$fmt "$tmp/hundred/"; done
 pics=(); for p in "$tmp"/hundred/*; do pics+=("$(winpath "$p")"); done
-t0=$(now); wine "$win/vtmtool.exe" ebj "$(winpath "$tmp/card1")" "${pics[0]}" >/dev/null; t1=$(now)
-wine "$win/vtmtool.exe" ebj "$(winpath "$tmp/card100")" "${pics[@]}" >/dev/null; t2=$(now)
-saved=$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/hundred")" --save 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)
-python3 - "$t0" "$t1" "$t2" "$saved" "${#pics[@]}" <<'PY'
+# Three rounds, each side in turn, the best of each kept.
+ones=() hundreds=() saved=()
+for _ in 1 2 3; do
+  rm -rf "$tmp/card1"/* "$tmp/card100"/*
+  t0=$(now); wine "$win/vtmtool.exe" ebj "$(winpath "$tmp/card1")" "${pics[0]}" >/dev/null; t1=$(now)
+  wine "$win/vtmtool.exe" ebj "$(winpath "$tmp/card100")" "${pics[@]}" >/dev/null; t2=$(now)
+  ones+=("$(python3 -c "print($t1 - $t0)")") hundreds+=("$(python3 -c "print($t2 - $t1)")")
+  saved+=("$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/hundred")" --save 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)")
+done
+python3 - "${ones[*]}" "${hundreds[*]}" "${saved[*]}" "${#pics[@]}" <<'PY'
 import sys
-t0, t1, t2, page, n = map(float, sys.argv[1:])
-tool = ((t2 - t1) - (t1 - t0)) / (n - 1)  # one picture's run takes out the start-up
+one, hundred = min(map(float, sys.argv[1].split())), min(map(float, sys.argv[2].split()))
+runs = [float(p) for p in sys.argv[3].split()]
+page = min(runs) if all(p > 0 for p in runs) else 0
+n = float(sys.argv[4])
+tool = (hundred - one) / (n - 1)  # one picture's run takes out the start-up
 if page > 0:
     print(f"page save run: {page / n * 1000:.1f} ms a picture; vtmtool ebj: {tool * 1000:.1f} ms a picture;"
-          f" {page / n / tool:.2f}x its time (goal: at most 1.2x)")
+          f" {page / n / tool:.2f}x its time (best of 3 each; goal: at most 1.2x)")
 else:
     print("page save run: failed")
 PY
