@@ -37,6 +37,7 @@ cleanup() {
 trap cleanup EXIT
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 now() { date +%s.%N; }
+elapsed() { python3 -c "print($2 - $1)"; }  # seconds from $1 to $2 (two now's)
 
 if want transfer; then
 echo "== transfer: vtmtool save of a 64 MiB recording from micsim, beside the raw pipe"
@@ -112,7 +113,7 @@ done
 ident=() listed=()
 for _ in 1 2 3; do
   t0=$(now); identify -ping "$tmp"/pictures/* >/dev/null; t1=$(now)
-  ident+=("$(python3 -c "print($t1 - $t0)")")
+  ident+=("$(elapsed "$t0" "$t1")")
   listed+=("$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/pictures")" 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+ [0-9]+ [0-9.]+$' | tr ' ' , || echo "0,0,0")")
 done
 python3 - "${ident[*]}" "${listed[*]}" <<'PY'
@@ -135,7 +136,7 @@ convert -size 4000x3000 gradient:navy-orange -quality 90 "$tmp/big/big.jpg"
 magick=() shown=()
 for _ in 1 2 3; do
   t0=$(now); convert "$tmp/big/big.jpg" "bmp:$tmp/big.bmp"; t1=$(now)
-  magick+=("$(python3 -c "print($t1 - $t0)")")
+  magick+=("$(elapsed "$t0" "$t1")")
   shown+=("$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/big")" big.jpg 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)")
 done
 python3 - "${magick[*]}" "${shown[*]}" <<'PY'
@@ -159,7 +160,7 @@ for _ in 1 2 3; do
   rm -rf "$tmp/card1"/* "$tmp/card100"/*
   t0=$(now); wine "$win/vtmtool.exe" ebj "$(winpath "$tmp/card1")" "${pics[0]}" >/dev/null; t1=$(now)
   wine "$win/vtmtool.exe" ebj "$(winpath "$tmp/card100")" "${pics[@]}" >/dev/null; t2=$(now)
-  ones+=("$(python3 -c "print($t1 - $t0)")") hundreds+=("$(python3 -c "print($t2 - $t1)")")
+  ones+=("$(elapsed "$t0" "$t1")") hundreds+=("$(elapsed "$t1" "$t2")")
   saved+=("$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/hundred")" --save 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)")
 done
 python3 - "${ones[*]}" "${hundreds[*]}" "${saved[*]}" "${#pics[@]}" <<'PY'

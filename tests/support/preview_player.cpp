@@ -189,6 +189,8 @@ struct Player {
   double position = 0;      // seconds
   DWORD lastTick = 0;
   bool quit = false;
+  double seekSeconds = kDefaultSeekSeconds;  // VT_PREVIEW_SEEK
+  double speed = 1;                          // VT_PREVIEW_SPEED
 };
 Player g_player;
 
@@ -198,10 +200,7 @@ LRESULT CALLBACK PlayerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
       if (wp == VK_RIGHT || wp == VK_LEFT) {
         Log(wp == VK_RIGHT ? "key right" : "key left");
-        double seek = kDefaultSeekSeconds;
-        std::wstring s = Env(L"VT_PREVIEW_SEEK");
-        if (!s.empty()) seek = _wtof(s.c_str());
-        p.position += wp == VK_RIGHT ? seek : -seek;
+        p.position += wp == VK_RIGHT ? p.seekSeconds : -p.seekSeconds;
         if (p.position < 0) p.position = 0;
       }
       return 0;
@@ -247,8 +246,7 @@ LRESULT CALLBACK PlayerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 void Tick() {
   Player& p = g_player;
   DWORD now = GetTickCount();
-  std::wstring speed = Env(L"VT_PREVIEW_SPEED");
-  p.position += (now - p.lastTick) / 1000.0 * (speed.empty() ? 1.0 : _wtof(speed.c_str()));
+  p.position += (now - p.lastTick) / 1000.0 * p.speed;
   p.lastTick = now;
   if (p.position >= p.video.duration) {
     Log("end");
@@ -295,6 +293,8 @@ int Play(const std::wstring& vo, HWND parent, const std::wstring& file) {
   }
   Player& p = g_player;
   p.parent = parent;
+  if (std::wstring seek = Env(L"VT_PREVIEW_SEEK"); !seek.empty()) p.seekSeconds = _wtof(seek.c_str());
+  if (std::wstring speed = Env(L"VT_PREVIEW_SPEED"); !speed.empty()) p.speed = _wtof(speed.c_str());
   if (!StartDecoding(file, &p.video)) {
     Out("Cannot open file\n");
     return 1;
