@@ -20,7 +20,7 @@ class Skins : public ControlSkins {
  public:
   void SetIcon(int id, UINT icon) override {
     auto it = m_buttons.find(id);
-    if (it != m_buttons.end()) it->second->SetIcon(icon);
+    if (it != m_buttons.end()) it->second->SetIcon(icon, m_iconSize, m_iconSize);
   }
 
   void TrackLanguageMenu(HWND owner, POINT screen) override {
@@ -56,6 +56,7 @@ class Skins : public ControlSkins {
   }
 
   std::map<int, std::unique_ptr<CXButtonXP>> m_buttons;
+  int m_iconSize = 0;  // 0: the icon's own size
   CMyBitmapButton m_close, m_minimise, m_logo, m_about, m_language;
   CMyStatic m_title, m_busy;
   std::unique_ptr<CTitleMenu> m_menu;
@@ -99,6 +100,9 @@ ControlSkins* ControlSkins::ForMainWindow(fw::Dialog& dlg) {
 
 ControlSkins* ControlSkins::ForPage(fw::Dialog& page, std::initializer_list<int> ids) {
   auto* s = new Skins;
+  // The pages' buttons are two to a row: a small icon leaves their text
+  // the room it needs ("Stop Preview" in the heavy font is about 90 pixels).
+  s->m_iconSize = 16;
   for (int id : ids) s->Button(page, id);
   return s;
 }
