@@ -48,14 +48,15 @@ std::map<int, double> g_parsed, g_shown;
 std::atomic<bool> g_stop{false};
 HWND g_label = nullptr;
 
-// Sees the window thread's texts going to the time label.
-LRESULT CALLBACK OnCallWndProc(int code, WPARAM wp, LPARAM lp) {
-  auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
-  if (code == HC_ACTION && m->message == WM_SETTEXT && m->hwnd == g_label && m->lParam) {
-    const wchar_t* text = reinterpret_cast<const wchar_t*>(m->lParam);
+// Sees the texts going to the time label: the label's own window procedure
+// is wrapped (a message hook would cost the window thread on every message).
+WNDPROC g_labelProc = nullptr;
+LRESULT CALLBACK LabelProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SETTEXT && lp) {
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(lp);
     if (std::wcschr(text, L'%')) g_shown.emplace(_wtoi(text), Now());
   }
-  return CallNextHookEx(nullptr, code, wp, lp);
+  return CallWindowProcW(g_labelProc, wnd, msg, wp, lp);
 }
 
 // Answers the window's message boxes (the summary at the end) with OK.
@@ -81,7 +82,8 @@ int wmain(int argc, wchar_t** argv) {
   ShowWindow(dlg.GetSafeHwnd(), SW_SHOW);
   g_label = dlg.GetItem(IDC_TIME);
   dlg.AddFile(argv[2]);
-  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, OnCallWndProc, nullptr, GetCurrentThreadId());
+  g_labelProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(g_label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LabelProc)));
 
   DWORD windowThread = GetCurrentThreadId();
   double cpu0 = 0, cpu1 = 0, t0 = 0, t1 = 0, ownCpu = 0;
@@ -125,7 +127,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   g_stop = true;
   watcher.join();
-  UnhookWindowsHookEx(hook);
+  SetWindowLongPtrW(g_label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_labelProc));
   DestroyWindow(dlg.GetSafeHwnd());
 
   double wall = t1 - t0;
