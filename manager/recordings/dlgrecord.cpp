@@ -20,6 +20,7 @@ namespace {
 
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr UINT kRunMessage = WM_APP + 0x52;  // LPARAM: std::function<void()>*
+constexpr UINT kProgressMessage = WM_APP + 0x53;  // show m_nProgress
 constexpr size_t kStatusChars = 512;
 
 // The link's transfer failures: a message box without owner, default caption.
@@ -117,6 +118,11 @@ bool CDlgRecord::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
     case kRunMessage:
       (*reinterpret_cast<const std::function<void()>*>(lp))();
+      result = 0;
+      return true;
+    case kProgressMessage:
+      m_bProgressPosted = false;
+      SendMessage(m_progress.GetSafeHwnd(), PBM_SETPOS, m_nProgress.load(), 0);
       result = 0;
       return true;
     case WM_SIZE:
@@ -413,7 +419,15 @@ void CDlgRecord::SetPlayButtonPlaying(bool playing) {
 }
 
 void CDlgRecord::SetProgress(int position) {
+  m_nProgress = position;
   SendMessage(m_progress.GetSafeHwnd(), PBM_SETPOS, position, 0);
+}
+
+void CDlgRecord::SetReadProgress(int position) {
+  // Posted once until the window thread has shown it, which then shows the
+  // newest position: the transfer goes on while the bar is drawn.
+  m_nProgress = position;
+  if (m_hWnd && !m_bProgressPosted.exchange(true)) PostMessage(m_hWnd, kProgressMessage, 0, 0);
 }
 
 void CDlgRecord::EnableInfoTimer(bool on) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,8 @@ class CDlgRecord : public CDialogVTM, private RecordJobView {
 
   // The jobs, for tests that look behind the page.
   RecordJobs& Jobs() { return m_jobs; }
+  // The page as its jobs see it, for tests that act as a worker.
+  RecordJobView& View() { return *this; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -60,6 +63,7 @@ class CDlgRecord : public CDialogVTM, private RecordJobView {
   void SetButtonLook(ButtonLook look) override;
   void SetPlayButtonPlaying(bool playing) override;
   void SetProgress(int position) override;
+  void SetReadProgress(int position) override;
   void EnableInfoTimer(bool on) override;
   void StartPlayClock(bool on) override;
   void ShowMessage(UINT type, const std::string& text) override;
@@ -87,6 +91,10 @@ class CDlgRecord : public CDialogVTM, private RecordJobView {
   int m_nDuration = 0;
   CBtnST m_btnSave, m_btnList, m_btnPlay, m_btnNext;
   CMacProgressCtrl m_progress;
+  // The bar's newest position, and whether the window thread has been asked
+  // to show it and not yet done so.
+  std::atomic<int> m_nProgress{0};
+  std::atomic<bool> m_bProgressPosted{false};
   fw::UniqueBrush m_statusBrush;
   // Last: destroyed first, waiting for the workers that use the members above.
   RecordJobs m_jobs;

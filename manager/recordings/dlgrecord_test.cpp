@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "common/trace.h"
 #include "manager/recordings/audio.h"
@@ -160,7 +161,7 @@ TEST_F(RecordPage, ListFillsRowsAndTheInformationBoxFollowsTheSelection) {
 }
 
 TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
-  Micsim sim(store.dir.path());
+  Micsim sim(store.dir.path(), "--slow-read 25");  // a save slow enough to be seen under way
   ASSERT_TRUE(sim.ready);
   Open();
   List();
@@ -174,8 +175,8 @@ TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
   Click(1018);  // LIST during SAVE: nothing
   Click(1017);  // nor a second SAVE
   ASSERT_TRUE(PickFolder(out.path()));
-  // A picture of the save under way: the worker waits while this thread
-  // serves its progress.
+  // A picture of the save under way: the bar part-way, while the worker
+  // goes on reading without waiting for it.
   bool shot = PumpUntil(
       [&] {
         LRESULT pos = SendMessageA(Item(1021), PBM_GETPOS, 0, 0);
@@ -204,6 +205,34 @@ TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
     EXPECT_EQ(ReadAll(out / name), ReadAll(ref / name)) << name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 4);
+}
+
+// A reading thread hands the bar its progress without waiting for this
+// thread; when this thread gets to it, the bar shows the newest position,
+// also after a later setting of its own.
+TEST_F(RecordPage, ReadProgressDoesNotWaitForTheWindowAndTheNewestPositionWins) {
+  Open();
+  HWND bar = Item(1021);
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread reader([&] {
+    for (int p = 1; p <= 60; ++p) page->View().SetReadProgress(p);
+    SetEvent(done);
+  });
+  // This thread serves no message meanwhile: a worker that waited for it
+  // would not get through.
+  bool through = WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
+  while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) Pump(10);  // let it finish before the verdict
+  reader.join();
+  CloseHandle(done);
+  ASSERT_TRUE(through);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0);
+  Pump(100);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 60);
+
+  std::thread([&] { page->View().SetReadProgress(75); }).join();
+  page->View().SetProgress(0);  // the job's end, before the posted position is shown
+  Pump(100);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0);
 }
 
 TEST_F(RecordPage, SecondRowFailingStopsTheSaveAndLeavesNoPartialFile) {

@@ -178,7 +178,7 @@ bool RecordJobs::ReadRecording(const RecordEntry& entry, std::vector<uint8_t>* b
   int last = -1;
   return ReadRecordingFile(m_usb, entry, block, [&](uint32_t total, uint32_t done) {
     int percent = ReadProgressPercent(total, done);
-    if (percent != last) m_view.SetProgress(percent);
+    if (percent != last) m_view.SetReadProgress(percent);
     last = percent;
   });
 }

@@ -39,6 +39,9 @@ class RecordJobView {
   // PLAY's pair: 182, 187 while a recording is handled, else 174, 185.
   virtual void SetPlayButtonPlaying(bool playing) = 0;
   virtual void SetProgress(int position) = 0;
+  // The bar during a read, many times a second: the reading thread must not
+  // wait for the bar to be drawn. The last position set by either call wins.
+  virtual void SetReadProgress(int position) { SetProgress(position); }
   // Timer 2, the information box refresh.
   virtual void EnableInfoTimer(bool on) = 0;
   // The play clock over RecordJobs::Duration() seconds (on), or off.

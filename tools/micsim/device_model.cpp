@@ -353,6 +353,7 @@ void DeviceModel::HandleTransfer(const uint8_t* p) {
   switch (c.subCommand) {
     case P_READ: {
       ++m_readCount;
+      if (m_faults.slowReadMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.slowReadMs));
       if (!m_file || c.param2 == 0 || c.param2 > kBulkPieceBytes || c.param1 > m_fileSize ||
           c.param2 > m_fileSize - c.param1) {
         Answer(kRefused);

@@ -21,6 +21,7 @@ struct DeviceFaults {
   bool wrongVersion = false;    // Raw_GetVer answers 1, 5
   int records = -1;             // serve this many made-up records (up to 2048) instead of the store's
   int slowListMs = 0;           // take this long before answering the list command (a slow device)
+  int slowReadMs = 0;           // take this long before answering each P_READ (a slow transfer)
 };
 
 class DeviceModel {

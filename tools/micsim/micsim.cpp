@@ -19,6 +19,7 @@
 //   --wrong-version       answer Raw_GetVer with 1, 5
 //   --records N           serve N made-up records (up to 2048)
 //   --slow-list MS        take MS milliseconds before answering the list command
+//   --slow-read MS        take MS milliseconds before answering each P_READ
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -239,7 +240,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: micsim [--pipe NAME] STORE_DIR [--refuse-transfer N] [--zero-length-raw N]\n"
                "              [--short-read N] [--vanish-after BYTES] [--wrong-version] [--records N]\n"
-               "              [--slow-list MS]\n");
+               "              [--slow-list MS] [--slow-read MS]\n");
   return 2;
 }
 
@@ -265,6 +266,7 @@ int main(int argc, char** argv) {
     else if (a == "--wrong-version") faults.wrongVersion = true;
     else if (a == "--records") faults.records = std::atoi(next("--records"));
     else if (a == "--slow-list") faults.slowListMs = std::atoi(next("--slow-list"));
+    else if (a == "--slow-read") faults.slowReadMs = std::atoi(next("--slow-read"));
     else if (!a.empty() && a[0] == '-') return Usage();
     else if (store.empty()) store = a;
     else return Usage();
