@@ -48,11 +48,13 @@ pipe='\\.\pipe\vtmic-bench'
 wine "$win/micsim.exe" --pipe "$pipe" "$(winpath "$tmp/store")" >/dev/null 2>&1 &
 micsim_pid=$!
 for _ in $(seq 50); do VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/null 2>&1 && break; sleep 0.2; done
-# Five rounds, vtmtool and the page in turn, the best of each kept: the
-# machine's other load falls on both alike.
+# Seven rounds, vtmtool and the page in turn, so that the machine's other
+# load falls on both alike; the medians are compared (a single round of
+# either side varies by 20 % and more here, and the best of a few rounds
+# follows the outliers).
 mkdir -p "$tmp/out-page"
 starts=() saves=() pages=()
-for _ in 1 2 3 4 5; do
+for _ in 1 2 3 4 5 6 7; do
   t0=$(now); VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/null; t1=$(now)
   VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" save "$(winpath "$tmp/out")" 1 >/dev/null; t2=$(now)
   starts+=("$t0,$t1") saves+=("$t1,$t2")
@@ -64,20 +66,25 @@ for _ in 1 2 3 4 5; do
 done
 raw=$(wine "$win/pipe_copy.exe" | tr -d '\r')
 python3 - "$raw" "${starts[*]}" "${saves[*]}" "${pages[*]:-0}" <<'PY'
-import sys
+import statistics, sys
 raw = float(sys.argv[1])
 span = lambda arg: [float(b) - float(a) for a, b in (p.split(",") for p in arg.split())]
-start = min(span(sys.argv[2]))  # a run with no transfer: start-up and the list
-save = min(span(sys.argv[3]))
-page = max(float(p) for p in sys.argv[4].split())
-failed = sum(1 for p in sys.argv[4].split() if float(p) <= 0)
-mbs = (64 << 20) / 1e6 / max(1e-6, save - start)
-print(f"vtmtool save: {mbs:.1f} MB/s (start-up of {start:.2f} s left out); raw pipe: {raw:.1f} MB/s;"
-      f" protocol throughput ratio {mbs / raw:.2f}x of the raw pipe")
-if page > 0:
+# Each round's save less the same round's run with no transfer (start-up
+# and the list).
+starts = span(sys.argv[2])
+transfers = [save - start for save, start in zip(span(sys.argv[3]), starts)]
+pages = [float(p) for p in sys.argv[4].split()]
+failed = sum(1 for p in pages if p <= 0)
+mbs = (64 << 20) / 1e6 / max(1e-6, statistics.median(transfers))
+print(f"vtmtool save: {mbs:.1f} MB/s (start-up of {statistics.median(starts):.2f} s left out); raw pipe:"
+      f" {raw:.1f} MB/s; protocol throughput ratio {mbs / raw:.2f}x of the raw pipe")
+if failed == 0:
+    page = statistics.median(pages)
     added = (mbs / page - 1) * 100
     print(f"recordings page SAVE: {page:.1f} MB/s; the page adds {added:+.1f} % to vtmtool's time"
-          f" (goal: at most +5 %; best of 5 rounds each, {failed} page round(s) failed)")
+          f" (goal: at most +5 %; medians of {len(pages)} rounds each)")
+else:
+    print(f"recordings page SAVE: {failed} of {len(pages)} rounds failed")
 PY
 fi
 
