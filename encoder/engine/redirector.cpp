@@ -155,13 +155,17 @@ bool CRedirector::StartChild(const std::wstring& commandLine) {
 }
 
 int CRedirector::DrainPipe(HANDLE pipe) {
+  // Bytes the pipe reported waiting and not read yet: no need to ask again
+  // before they are taken (each query is a round trip through the system).
+  DWORD known = 0;
   for (;;) {
-    DWORD waiting = 0;
+    DWORD waiting = known;
     char bytes[256];
     DWORD got = 0;
-    if (::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) {
+    if (waiting > 0 || ::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) {
       if (waiting == 0) return 1;
       if (::ReadFile(pipe, bytes, waiting < 255 ? waiting : 255, &got, nullptr) && got > 0) {
+        known = got < waiting ? waiting - got : 0;
         bytes[got] = '\0';
         wchar_t text[256];
         int n = ::MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(got) + 1, text, 256);
