@@ -98,7 +98,7 @@ echo "progress page at ${percent:-0}%: $shot"
 box=""
 for _ in $(seq 600); do
   box=$(drive windows "$pid" | grep 'visible=1' | grep 'class="#32770"' | grep -v "title=\"Zephra Encoder 1.0.0.1\"" |
-        cut -d' ' -f1 | head -1)
+        cut -d' ' -f1 | head -1 || true)  # none yet: grep fails, and so would the script
   [ -n "$box" ] && break
   sleep 0.2
 done

@@ -20,7 +20,9 @@ rm -rf "$store" "$out/recordings-gui" && mkdir -p "$out/recordings-gui" "$shots"
 "$top/tools/micsim/make-demo-store.sh" "$store"
 wine reg add 'HKLM\SOFTWARE\Veltrane' /v KELVORA_USB_DRIVER_VER /t REG_DWORD /d 3 /f >/dev/null 2>&1
 pipe='\\.\pipe\vtmic-demo-gui'
-wine "$bin/micsim.exe" --pipe "$pipe" "$(win "$store")" >/dev/null 2>&1 &
+# A slow device (64 KiB each 150 ms, about 440 KB/s), so that the save of the
+# small demo store can be seen under way.
+wine "$bin/micsim.exe" --pipe "$pipe" --slow-read 150 "$(win "$store")" >/dev/null 2>&1 &
 micsim_pid=$!
 manager_pid=""
 stop() {

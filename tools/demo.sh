@@ -46,6 +46,19 @@ if [ ! -f "$WINEPREFIX/.vt-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.vt-ready"
 fi
+# Wine draws the frames' buttons with the Marlett font, which Debian ships in
+# fonts-wine. Only the demo prefix takes that one font: the package installed
+# would give the tests' prefixes Wine's own Tahoma and MS Sans Serif as well.
+marlett="$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
+if [ ! -f "$marlett" ]; then
+  deb=$(mktemp -d)
+  if (cd "$deb" && apt-get download fonts-wine >/dev/null 2>&1 && dpkg-deb -x fonts-wine_*.deb x); then
+    cp "$deb/x/usr/share/wine/fonts/marlett.ttf" "$marlett"
+  else
+    echo "fonts-wine could not be fetched: window frames show letters for their buttons"
+  fi
+  rm -rf "$deb"
+fi
 fonts_mark="$WINEPREFIX/.vt-fonts-$(md5sum "$top/cmake/wine-fonts.sh" | cut -c1-12)"
 if [ ! -f "$fonts_mark" ]; then  # Korean and the common Windows faces
   "$top/cmake/wine-fonts.sh"
@@ -120,6 +133,9 @@ echo "clicked \"Install USB Driver\""
 sleep 3
 shot=$("$top/cmake/screenshot.sh" demo-installer)
 echo "screenshot: $shot"
+# Closed, so that it does not stand behind the other programs' pictures.
+wine "$bin/windriver.exe" close "VT Installer" >/dev/null 2>&1 || true
+wine "$bin/windriver.exe" -t 5000 gone "VT Installer" >/dev/null 2>&1 || true
 
 say "Manager: splash, both pages, the about box"
 "$top/tools/demo-manager.sh" "$top"
