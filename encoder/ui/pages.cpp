@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "fw/handles.h"
 #include "fw/resources.h"
 
 #include "encoder/res/resource.h"
@@ -55,6 +56,24 @@ LRESULT ColourText(WPARAM dc, COLORREF colour) {
   ::SetBkMode(reinterpret_cast<HDC>(dc), TRANSPARENT);
   ::SetTextColor(reinterpret_cast<HDC>(dc), colour);
   return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+}
+
+// A page lies exactly over the main window's page frame (a group box). Its
+// background leaves the frame's edge and caption alone: they stay as the
+// frame paints them, whichever of the two windows is painted last.
+bool ErasePageInsideFrame(HWND page, HWND frame, HDC dc) {
+  RECT inside;
+  ::GetClientRect(page, &inside);
+  int caption = 16;
+  if (HFONT font = frame ? reinterpret_cast<HFONT>(::SendMessageW(frame, WM_GETFONT, 0, 0)) : nullptr) {
+    fw::SelectGuard select(dc, font);
+    TEXTMETRICW tm{};
+    if (::GetTextMetricsW(dc, &tm)) caption = tm.tmHeight + 1;
+  }
+  ::InflateRect(&inside, -3, -3);
+  inside.top = caption;
+  ::FillRect(dc, &inside, ::GetSysColorBrush(COLOR_BTNFACE));
+  return true;
 }
 
 }  // namespace
@@ -116,6 +135,10 @@ bool STEP1::OnCommand(UINT id, UINT code, HWND) {
 }
 
 bool STEP1::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_ERASEBKGND) {
+    result = ErasePageInsideFrame(m_hWnd, m_owner.GetItem(IDC_PAGE_FRAME), reinterpret_cast<HDC>(wp));
+    return true;
+  }
   if (msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN) {
     if (fw::Dialog::OnMessage(msg, wp, lp, result)) return true;
     int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lp));
@@ -151,6 +174,10 @@ bool STEP3::OnCommand(UINT id, UINT code, HWND) {
 }
 
 bool STEP3::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_ERASEBKGND) {
+    result = ErasePageInsideFrame(m_hWnd, m_owner.GetItem(IDC_PAGE_FRAME), reinterpret_cast<HDC>(wp));
+    return true;
+  }
   if (msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN || msg == WM_CTLCOLOREDIT) {
     if (fw::Dialog::OnMessage(msg, wp, lp, result)) return true;
     result = ColourText(wp, RGB(0, 0, 155));

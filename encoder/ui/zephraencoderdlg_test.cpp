@@ -178,6 +178,26 @@ TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
   dlg.m_bConverting = false;
 }
 
+// Each page lies over the page frame: painted after the frame, it still shows
+// the frame's edge (its background is the frame).
+TEST_F(MainWindow, PagesShowTheFrameBeneathThem) {
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  DWORD faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+  for (bool progress : {true, false}) {
+    if (progress) dlg.ShowProgressPage(); else dlg.ShowFilePage();
+    HWND page = progress ? dlg.m_step3.GetSafeHwnd() : dlg.m_step1.GetSafeHwnd();
+    Pump(200);
+    RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT r;
+    GetWindowRect(page, &r);
+    auto shot = wintest::CaptureScreenRect(r);
+    int y = (r.bottom - r.top) / 2;
+    bool edge = false;
+    for (int x = 0; x < 3; ++x) edge = edge || (shot.at(x, y) & 0xFFFFFF) != faceRgb;
+    EXPECT_TRUE(edge) << (progress ? "progress page" : "file page");
+  }
+}
+
 // A real drop handle, as the shell hands it to the window.
 HDROP MakeDrop(const std::vector<std::wstring>& paths) {
   size_t chars = 1;
