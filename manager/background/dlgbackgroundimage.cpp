@@ -69,7 +69,7 @@ BOOL CDlgBackgroundImage::OnInitDialog() {
   AttachItem(IDC_SAVE_PROGRESS, m_progress);
 
   AttachItem(IDC_FOLDER_TREE, m_tree);
-  m_tree.EnableImages();
+  m_tree.EnableImages(WM_SYSTEM_IMAGES_READY);
   m_tree.PopulateTree();
 
   HWND list = m_list.GetSafeHwnd();
@@ -106,6 +106,10 @@ bool CDlgBackgroundImage::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
   switch (msg) {
     case WM_FILL_IMAGE_LIST:
       FillImageList();
+      result = 0;
+      return true;
+    case WM_SYSTEM_IMAGES_READY:
+      m_tree.EnableImages(WM_SYSTEM_IMAGES_READY);
       result = 0;
       return true;
     case WM_SIZE:

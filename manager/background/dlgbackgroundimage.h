@@ -18,6 +18,8 @@
 
 // Posted by the page to itself after a tree selection: fill the list.
 constexpr UINT WM_FILL_IMAGE_LIST = WM_USER + 1;
+// Posted to the page when the shell's system image list is built: the tree's icons.
+constexpr UINT WM_SYSTEM_IMAGES_READY = WM_APP + 1;
 
 class CDlgBackgroundImage : public CDialogVTM {
  public:

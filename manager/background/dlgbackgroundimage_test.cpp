@@ -258,7 +258,9 @@ TEST_F(Page, TreeShowsTheDesktopsFoldersOnlyAndSelectsTheFirst) {
   EXPECT_EQ(TreeView_GetSelection(tree), first);
   EXPECT_TRUE(TreeView_GetItemState(tree, first, TVIS_EXPANDED) & TVIS_EXPANDED);
 
-  // A folder shows the shell's small folder icon, and its open icon when selected.
+  // A folder shows the shell's small folder icon, and its open icon when
+  // selected, once the shell's list (built on a thread) is attached.
+  ASSERT_TRUE(PumpUntil([&] { return TreeView_GetImageList(tree, TVSIL_NORMAL) != nullptr; }, 10000));
   TVITEMA icons{};
   icons.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   icons.hItem = RootItem(tree, folders.many);

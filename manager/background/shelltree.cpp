@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "manager/background/systemimages.h"
+
 namespace {
 // The item's state bits and child marker.
 TVITEMA QueryItem(HWND tree, HTREEITEM item) {
@@ -30,11 +32,9 @@ CShellTree::ShellItemData* CShellTree::ItemData(HTREEITEM item) const {
   return reinterpret_cast<ShellItemData*>(QueryItem(m_hWnd, item).lParam);
 }
 
-void CShellTree::EnableImages() {
-  SHFILEINFOA info{};
-  auto images = reinterpret_cast<HIMAGELIST>(
-      ::SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-  if (images) TreeView_SetImageList(m_hWnd, images, TVSIL_NORMAL);
+void CShellTree::EnableImages(UINT readyMessage) {
+  if (HIMAGELIST images = systemimages::Get(::GetParent(m_hWnd), readyMessage))
+    TreeView_SetImageList(m_hWnd, images, TVSIL_NORMAL);
 }
 
 void CShellTree::PopulateTree() {
@@ -104,7 +104,9 @@ void CShellTree::OnGetDispInfo(NMHDR* hdr) {
   // The A and W forms differ only in the text pointer's type.
   TVITEMA& item = reinterpret_cast<NMTVDISPINFOA*>(hdr)->item;
   auto* data = reinterpret_cast<ShellItemData*>(item.lParam);
-  if (!data) return;
+  // Before the system list is attached the shell would make this thread wait
+  // for its build; the tree asks again when the list comes (nothing is stored).
+  if (!data || !TreeView_GetImageList(m_hWnd, TVSIL_NORMAL)) return;
   // An icon the shell does not give is none, not asked for again.
   auto icon = [&](UINT flags) {
     int index = CShellPidl::GetIcon(data->absolute.get(), SHGFI_SMALLICON | flags);

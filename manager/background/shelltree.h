@@ -14,8 +14,10 @@
 
 class CShellTree : public fw::Control {
  public:
-  // Attaches the system image list of small icons as the tree's images.
-  void EnableImages();
+  // Attaches the system image list of small icons as the tree's images. While
+  // the list is still being built, the items show no icons and `readyMessage`
+  // is posted to the tree's owner when it is built: call this again then.
+  void EnableImages(UINT readyMessage);
   // Rebuilds the whole tree from the desktop, then expands and selects the
   // first top-level folder (the owner's notification handlers run meanwhile).
   void PopulateTree();

@@ -4,7 +4,8 @@
 # The shell folder tree, the ID-list helpers and the folder picker; the
 # recordings page uses the picker as well.
 add_library(vt_background_shell STATIC
-  background/shelltree.cpp background/shellpidl.cpp background/xbrowseforfolder.cpp)
+  background/shelltree.cpp background/shellpidl.cpp background/systemimages.cpp
+  background/xbrowseforfolder.cpp)
 target_include_directories(vt_background_shell PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(vt_background_shell PUBLIC fw_ansi shell32 ole32 uuid comctl32)
 vt_add_test(xbrowseforfolder_test SOURCES background/xbrowseforfolder_test.cpp

@@ -7,6 +7,7 @@
 
 #include "common/trace.h"
 #include "fw/trace.h"
+#include "manager/background/systemimages.h"
 #include "manager/shell/dlgmanager.h"
 #include "manager/shell/showmessage.h"
 
@@ -19,6 +20,9 @@ void TraceToDebugger(const char* line) { fw::Trace("%s", line); }
 CManagerApp::CManagerApp() : fw::App("Manager") {}
 
 bool CManagerApp::InitInstance() {
+  // The folder tree of the first page needs the shell's icon list, which takes
+  // long to build: it is built meanwhile, beside the main window's start-up.
+  systemimages::Preload();
   // The core's diagnostics (device link, recordings) go to the debugger output.
   vt::SetTraceSink(TraceToDebugger);
   INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
