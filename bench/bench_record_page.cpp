@@ -3,7 +3,8 @@
 // it beside `vtmtool save` of the same recording):
 //   bench_record_page OUT_FOLDER SIZE_BYTES
 // prints the page's transfer rate in MB/s, from OK in the folder picker to
-// the "complete." message box showing.
+// the "complete." message box showing, and the seconds of CPU that the
+// window's thread used meanwhile.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   if (!pagehost::PickFolder("Please select folder.", argv[1])) return 1;
   LARGE_INTEGER f, t0, t1;
   QueryPerformanceFrequency(&f);
+  FILETIME created, ended, kernel0, user0, kernel1, user1;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel0, &user0);
   QueryPerformanceCounter(&t0);
   // The clock stops when the message box takes over its owner (it disables
   // the host window as it shows); closing it is Wine's business (under Wine
@@ -71,6 +74,9 @@ int main(int argc, char** argv) {
       SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostProc)));
   pagehost::PumpUntil([] { return g_messageShown != 0; }, 120000);
   t1.QuadPart = g_messageShown;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel1, &user1);
+  auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  double windowCpu = (ticks(kernel1) - ticks(kernel0) + ticks(user1) - ticks(user0)) / 1e7;
   std::string message = pagehost::TakeMessage(5000);
   page.reset();
   DestroyWindow(host);
@@ -79,6 +85,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   double seconds = static_cast<double>(t1.QuadPart - t0.QuadPart) / f.QuadPart;
-  std::printf("%.1f\n", bytes / 1e6 / seconds);
+  std::printf("%.1f %.3f\n", bytes / 1e6 / seconds, windowCpu);
   return 0;
 }

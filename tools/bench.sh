@@ -48,24 +48,26 @@ pipe='\\.\pipe\vtmic-bench'
 wine "$win/micsim.exe" --pipe "$pipe" "$(winpath "$tmp/store")" >/dev/null 2>&1 &
 micsim_pid=$!
 for _ in $(seq 50); do VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/null 2>&1 && break; sleep 0.2; done
-# Seven rounds, vtmtool and the page in turn, so that the machine's other
-# load falls on both alike; the medians are compared (a single round of
-# either side varies by 20 % and more here, and the best of a few rounds
-# follows the outliers).
+# Rounds of vtmtool and the page in turn, so that the machine's other load
+# falls on both alike; each round's page time is compared with the same
+# round's vtmtool time, and the median of those ratios is reported. A single
+# round of either side varies by 10-20 % here: with seven rounds the verdict
+# moved by +-5 % from one run to the next.
+rounds=${VT_TRANSFER_ROUNDS:-15}
 mkdir -p "$tmp/out-page"
 starts=() saves=() pages=()
-for _ in 1 2 3 4 5 6 7; do
+for _ in $(seq "$rounds"); do
   t0=$(now); VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" list >/dev/null; t1=$(now)
   VT_DEVICE_PATH=$pipe wine "$win/vtmtool.exe" save "$(winpath "$tmp/out")" 1 >/dev/null; t2=$(now)
   starts+=("$t0,$t1") saves+=("$t1,$t2")
   # The same SAVE through the recordings page (hosted in a program of its own).
   if [ -x "$win/bench_record_page.exe" ]; then
     pages+=("$(VT_DEVICE_PATH=$pipe timeout 300 wine "$win/bench_record_page.exe" "$(winpath "$tmp/out-page")" \
-      $((64 << 20)) 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)")
+      $((64 << 20)) 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+ [0-9.]+$' | tr ' ' , || echo 0,0)")
   fi
 done
 raw=$(wine "$win/pipe_copy.exe" | tr -d '\r')
-python3 - "$raw" "${starts[*]}" "${saves[*]}" "${pages[*]:-0}" <<'PY'
+python3 - "$raw" "${starts[*]}" "${saves[*]}" "${pages[*]:-0,0}" <<'PY'
 import statistics, sys
 raw = float(sys.argv[1])
 span = lambda arg: [float(b) - float(a) for a, b in (p.split(",") for p in arg.split())]
@@ -73,16 +75,23 @@ span = lambda arg: [float(b) - float(a) for a, b in (p.split(",") for p in arg.s
 # and the list).
 starts = span(sys.argv[2])
 transfers = [save - start for save, start in zip(span(sys.argv[3]), starts)]
-pages = [float(p) for p in sys.argv[4].split()]
+pages = [float(p.split(",")[0]) for p in sys.argv[4].split()]
+window_cpu = [float(p.split(",")[1]) for p in sys.argv[4].split()]
 failed = sum(1 for p in pages if p <= 0)
 mbs = (64 << 20) / 1e6 / max(1e-6, statistics.median(transfers))
 print(f"vtmtool save: {mbs:.1f} MB/s (start-up of {statistics.median(starts):.2f} s left out); raw pipe:"
       f" {raw:.1f} MB/s; protocol throughput ratio {mbs / raw:.2f}x of the raw pipe")
 if failed == 0:
     page = statistics.median(pages)
-    added = (mbs / page - 1) * 100
+    # The page's time over vtmtool's in each round.
+    ratios = sorted((64 << 20) / 1e6 / p / t for p, t in zip(pages, transfers))
+    added = (statistics.median(ratios) - 1) * 100
+    q1, q3 = ratios[len(ratios) // 4], ratios[(3 * len(ratios)) // 4]
     print(f"recordings page SAVE: {page:.1f} MB/s; the page adds {added:+.1f} % to vtmtool's time"
-          f" (goal: at most +5 %; medians of {len(pages)} rounds each)")
+          f" (goal: at most +5 %; median of {len(ratios)} rounds, middle half {(q1 - 1) * 100:+.0f}"
+          f" to {(q3 - 1) * 100:+.0f} %)")
+    share = statistics.median(c * p / ((64 << 20) / 1e6) for c, p in zip(window_cpu, pages)) * 100
+    print(f"  the window's thread used {share:.1f} % of a core during the page's SAVE (median)")
 else:
     print(f"recordings page SAVE: {failed} of {len(pages)} rounds failed")
 PY

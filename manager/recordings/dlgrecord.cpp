@@ -121,8 +121,7 @@ bool CDlgRecord::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       result = 0;
       return true;
     case kProgressMessage:
-      m_bProgressPosted = false;
-      SendMessage(m_progress.GetSafeHwnd(), PBM_SETPOS, m_nProgress.load(), 0);
+      ShowReadProgress(false);
       result = 0;
       return true;
     case WM_SIZE:
@@ -243,6 +242,10 @@ void CDlgRecord::OnTimer(UINT_PTR id) {
       break;
     case kClockTimer:
       PlayClockTick();
+      break;
+    case kProgressTimer:
+      KillTimer(kProgressTimer);
+      ShowReadProgress(true);
       break;
     default:
       break;
@@ -428,6 +431,21 @@ void CDlgRecord::SetReadProgress(int position) {
   // newest position: the transfer goes on while the bar is drawn.
   m_nProgress = position;
   if (m_hWnd && !m_bProgressPosted.exchange(true)) PostMessage(m_hWnd, kProgressMessage, 0, 0);
+}
+
+void CDlgRecord::ShowReadProgress(bool intervalOver) {
+  // A fast transfer moves the bar by a percent every few tens of milliseconds,
+  // and each redraw costs the window system about as much as a block read:
+  // a position that comes sooner after the last one shown waits for the
+  // interval's end (the reader posts nothing meanwhile), then the newest is shown.
+  const DWORD now = ::GetTickCount();
+  if (!intervalOver && m_progressShown && now - m_progressShownAt < kProgressInterval &&
+      SetTimer(kProgressTimer, kProgressInterval - (now - m_progressShownAt)))
+    return;
+  m_progressShown = true;
+  m_progressShownAt = now;
+  m_bProgressPosted = false;
+  SendMessage(m_progress.GetSafeHwnd(), PBM_SETPOS, m_nProgress.load(), 0);
 }
 
 void CDlgRecord::EnableInfoTimer(bool on) {

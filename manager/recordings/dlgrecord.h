@@ -64,6 +64,8 @@ class CDlgRecord : public CDialogVTM, private RecordJobView {
   void SetPlayButtonPlaying(bool playing) override;
   void SetProgress(int position) override;
   void SetReadProgress(int position) override;
+  // The window thread's side of SetReadProgress.
+  void ShowReadProgress(bool intervalOver);
   void EnableInfoTimer(bool on) override;
   void StartPlayClock(bool on) override;
   void ShowMessage(UINT type, const std::string& text) override;
@@ -75,7 +77,9 @@ class CDlgRecord : public CDialogVTM, private RecordJobView {
     kBanner = 1016, kListView = 1015, kPicture1 = 1028, kPicture2 = 1029,
     kGroup = 1025, kInfo = 1024, kStatus = 1027, kProgress = 1021,
   };
-  enum : UINT_PTR { kWatchTimer = 1, kInfoTimer = 2, kClockTimer = 3 };
+  enum : UINT_PTR { kWatchTimer = 1, kInfoTimer = 2, kClockTimer = 3, kProgressTimer = 4 };
+  // Redraws of the bar during a read are at least this far apart.
+  static constexpr DWORD kProgressInterval = 100;  // ms
 
   // What ArrangeControls captured of one control.
   struct Layout {
@@ -92,9 +96,11 @@ class CDlgRecord : public CDialogVTM, private RecordJobView {
   CBtnST m_btnSave, m_btnList, m_btnPlay, m_btnNext;
   CMacProgressCtrl m_progress;
   // The bar's newest position, and whether the window thread has been asked
-  // to show it and not yet done so.
+  // to show it and not yet done so; when it last showed a read's position.
   std::atomic<int> m_nProgress{0};
   std::atomic<bool> m_bProgressPosted{false};
+  DWORD m_progressShownAt = 0;
+  bool m_progressShown = false;
   fw::UniqueBrush m_statusBrush;
   // Last: destroyed first, waiting for the workers that use the members above.
   RecordJobs m_jobs;

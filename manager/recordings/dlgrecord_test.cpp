@@ -235,6 +235,42 @@ TEST_F(RecordPage, ReadProgressDoesNotWaitForTheWindowAndTheNewestPositionWins) 
   EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 0);
 }
 
+// Counts the positions set on the progress bar.
+WNDPROC g_barProc = nullptr;
+int g_barPositions = 0;
+LRESULT CALLBACK CountingBarProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == PBM_SETPOS) ++g_barPositions;
+  return CallWindowProcA(g_barProc, wnd, msg, wp, lp);
+}
+
+TEST_F(RecordPage, ReadProgressRedrawsTheBarAtMostTenTimesASecond) {
+  Open();
+  HWND bar = Item(1021);
+  g_barPositions = 0;
+  g_barProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingBarProc)));
+  // A fast read: a percent every 5 ms or so, the window served meanwhile.
+  std::atomic<bool> done{false};
+  DWORD start = GetTickCount();
+  std::thread reader([&] {
+    for (int p = 1; p <= 100; ++p) {
+      page->View().SetReadProgress(p);
+      Sleep(5);
+    }
+    done = true;
+  });
+  while (!done) Pump(10);
+  reader.join();
+  DWORD reading = GetTickCount() - start;
+  Pump(300);
+  SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_barProc));
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 100) << "the newest position is shown";
+  EXPECT_GE(g_barPositions, 2) << "the bar moves during the read";
+  // One per 100 ms of reading, and the last position after the end.
+  EXPECT_LE(g_barPositions, static_cast<int>(reading / 100) + 2)
+      << "in " << reading << " ms; one redraw per percent would be 100";
+}
+
 TEST_F(RecordPage, SecondRowFailingStopsTheSaveAndLeavesNoPartialFile) {
   Micsim sim(store.dir.path(), "--zero-length-raw 10");  // the second file's open
   ASSERT_TRUE(sim.ready);
