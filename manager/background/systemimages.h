@@ -1,8 +1,8 @@
 // The shell's system image list of small icons, built on a thread of its own.
 // The shell builds that list the first time a process asks for it, and under
-// Wine this takes longer than the rest of the Manager's start-up together;
-// the program starts the build as it starts, and the folder tree attaches the
-// list when it is there instead of waiting for it.
+// Wine this is the longest single step of the Manager's start-up (about
+// 0.1 s); the program starts the build as it starts, and the folder tree
+// attaches the list when it is there instead of waiting for it.
 #pragma once
 
 #include <windows.h>
