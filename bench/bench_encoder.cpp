@@ -12,17 +12,11 @@
 #include <vector>
 
 #include "encoder/app/appfolder.h"
+#include "bench/cputime.h"
 #include "encoder/engine/conversion.h"
 #include "encoder/engine/redirector.h"
 
 namespace {
-
-double CpuSeconds() {
-  FILETIME c, e, k, u;
-  GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
-  auto t = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
-  return (t(k) + t(u)) / 1e7;
-}
 
 struct NullHost : ConversionHost {
   struct Poster : MessagePoster {
@@ -78,11 +72,11 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   // From MEncoder's start to its end: the seconds of conversion.
-  double cpu0 = CpuSeconds();
+  double cpu0 = bench::ProcessCpu();
   QueryPerformanceCounter(&t0);
   WaitForSingleObject(host.poster.event, 600000);
   QueryPerformanceCounter(&t1);
-  double cpu = CpuSeconds() - cpu0;
+  double cpu = bench::ProcessCpu() - cpu0;
   double wall = (t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart);
   double share = 100.0 * cpu / wall;
   std::printf("front-end CPU during a real conversion: %.3f s CPU over %.2f s = %.2f%% of one core "

@@ -20,22 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cputime.h"
 #include "encoder/res/resource.h"
 #include "encoder/ui/zephraencoderdlg.h"
 
 namespace {
 
-unsigned long long Ticks(FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; }
-double ProcessCpu() {
-  FILETIME c, e, k, u;
-  GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
-  return (Ticks(k) + Ticks(u)) / 1e7;
-}
-double ThreadCpu(HANDLE thread) {
-  FILETIME c, e, k, u;
-  GetThreadTimes(thread, &c, &e, &k, &u);
-  return (Ticks(k) + Ticks(u)) / 1e7;
-}
+using bench::ProcessCpu;
+using bench::ThreadCpu;
+
 double Now() {
   LARGE_INTEGER f, t;
   QueryPerformanceFrequency(&f);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/cputime.h"
 #include "manager/recordings/dlgrecord.h"
 #include "manager/recordings/workstate.h"
 #include "manager/shell/showmessage.h"
@@ -62,8 +63,7 @@ int main(int argc, char** argv) {
   if (!pagehost::PickFolder("Please select folder.", argv[1])) return 1;
   LARGE_INTEGER f, t0, t1;
   QueryPerformanceFrequency(&f);
-  FILETIME created, ended, kernel0, user0, kernel1, user1;
-  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel0, &user0);
+  double windowCpu = bench::ThreadCpu(GetCurrentThread());
   QueryPerformanceCounter(&t0);
   // The clock stops when the message box takes over its owner (it disables
   // the host window as it shows); closing it is Wine's business (under Wine
@@ -74,9 +74,7 @@ int main(int argc, char** argv) {
       SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostProc)));
   pagehost::PumpUntil([] { return g_messageShown != 0; }, 120000);
   t1.QuadPart = g_messageShown;
-  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel1, &user1);
-  auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-  double windowCpu = (ticks(kernel1) - ticks(kernel0) + ticks(user1) - ticks(user0)) / 1e7;
+  windowCpu = bench::ThreadCpu(GetCurrentThread()) - windowCpu;
   std::string message = pagehost::TakeMessage(5000);
   page.reset();
   DestroyWindow(host);

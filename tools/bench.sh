@@ -75,8 +75,7 @@ span = lambda arg: [float(b) - float(a) for a, b in (p.split(",") for p in arg.s
 # and the list).
 starts = span(sys.argv[2])
 transfers = [save - start for save, start in zip(span(sys.argv[3]), starts)]
-pages = [float(p.split(",")[0]) for p in sys.argv[4].split()]
-window_cpu = [float(p.split(",")[1]) for p in sys.argv[4].split()]
+pages, window_cpu = zip(*((float(r), float(c)) for r, c in (p.split(",") for p in sys.argv[4].split())))
 failed = sum(1 for p in pages if p <= 0)
 mbs = (64 << 20) / 1e6 / max(1e-6, statistics.median(transfers))
 print(f"vtmtool save: {mbs:.1f} MB/s (start-up of {statistics.median(starts):.2f} s left out); raw pipe:"

@@ -61,7 +61,7 @@ LRESULT ColourText(WPARAM dc, COLORREF colour) {
 // A page lies exactly over the main window's page frame (a group box). Its
 // background leaves the frame's edge and caption alone: they stay as the
 // frame paints them, whichever of the two windows is painted last.
-bool ErasePageInsideFrame(HWND page, HWND frame, HDC dc) {
+void ErasePageInsideFrame(HWND page, HWND frame, HDC dc) {
   RECT inside;
   ::GetClientRect(page, &inside);
   int caption = 16;
@@ -73,7 +73,6 @@ bool ErasePageInsideFrame(HWND page, HWND frame, HDC dc) {
   ::InflateRect(&inside, -3, -3);
   inside.top = caption;
   ::FillRect(dc, &inside, ::GetSysColorBrush(COLOR_BTNFACE));
-  return true;
 }
 
 }  // namespace
@@ -136,7 +135,8 @@ bool STEP1::OnCommand(UINT id, UINT code, HWND) {
 
 bool STEP1::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_ERASEBKGND) {
-    result = ErasePageInsideFrame(m_hWnd, m_owner.GetItem(IDC_PAGE_FRAME), reinterpret_cast<HDC>(wp));
+    ErasePageInsideFrame(m_hWnd, m_owner.GetItem(IDC_PAGE_FRAME), reinterpret_cast<HDC>(wp));
+    result = TRUE;
     return true;
   }
   if (msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN) {
@@ -175,7 +175,8 @@ bool STEP3::OnCommand(UINT id, UINT code, HWND) {
 
 bool STEP3::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_ERASEBKGND) {
-    result = ErasePageInsideFrame(m_hWnd, m_owner.GetItem(IDC_PAGE_FRAME), reinterpret_cast<HDC>(wp));
+    ErasePageInsideFrame(m_hWnd, m_owner.GetItem(IDC_PAGE_FRAME), reinterpret_cast<HDC>(wp));
+    result = TRUE;
     return true;
   }
   if (msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN || msg == WM_CTLCOLOREDIT) {
