@@ -1,45 +1,68 @@
 # The two commands of the README: `make demo` and `make test`. Both install
-# and build what they need first (deps/setup.sh is quiet when all is there).
+# and build what they need first. Each step prints one line (what, roughly how
+# long the first time on two cores, a counter) and keeps the tools' output in
+# build/logs/; a failed step prints the tail of its log (tools/step.sh).
 JOBS ?= $(shell nproc)
 WINEPREFIX_DIR := $(CURDIR)/build/win/wineprefix
 
-.PHONY: all deps build build-native build-asan build-win test test-native test-asan test-win \
-        demo bench clean
+# The step counter of this make run.
+export VT_STEP_COUNTER := $(CURDIR)/build/logs/.steps-$(shell date +%s%N)
+STEP := tools/step.sh
+
+.PHONY: all deps packages libraries build build-native build-asan build-win test test-native \
+        test-asan test-win demo bench clean
 
 all: build
 
-deps:
-	@deps/setup.sh
+test: export VT_STEP_TOTAL := 8
+demo: export VT_STEP_TOTAL := 4
+
+packages:
+	@$(STEP) --skip-if "deps/setup.sh --check packages" packages \
+	  "Installing the Debian packages (toolchains, Wine, ffmpeg, MPlayer, ...)" \
+	  "about 5 min the first time" -- deps/setup.sh --packages
+
+libraries: packages
+	@$(STEP) --skip-if "deps/setup.sh --check libraries" libraries \
+	  "Building FreeImage and libmad for Windows from Debian's sources" \
+	  "about 5 min the first time" -- deps/setup.sh --libraries
+
+deps: libraries
 
 build: build-native build-win
 
 build-native: deps
-	@cmake --preset native >/dev/null
-	@cmake --build --preset native -j $(JOBS)
+	@$(STEP) build-native "Building the native core, its tests and benchmarks" \
+	  "about 3 min the first time" -- \
+	  sh -c 'cmake --preset native && cmake --build --preset native -j $(JOBS)'
 
 build-asan: deps
-	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan -j $(JOBS)
+	@$(STEP) build-asan "Building the native core with AddressSanitizer" \
+	  "about 3 min the first time" -- \
+	  sh -c 'cmake --preset asan && cmake --build --preset asan -j $(JOBS)'
 
 build-win: deps
-	@cmake --preset win >/dev/null
-	@cmake --build --preset win -j $(JOBS)
+	@$(STEP) build-win "Building the Windows programs, tools and tests (mingw-w64)" \
+	  "about 10 min the first time" -- \
+	  sh -c 'cmake --preset win && cmake --build --preset win -j $(JOBS)'
 
 test: test-native test-asan test-win
 
 test-native: build-native
-	ctest --preset native -j $(JOBS)
+	@$(STEP) --show test-native "Native tests" "about 1 min" -- \
+	  ctest --preset native -j $(JOBS)
 
 test-asan: build-asan
-	ctest --preset asan -j $(JOBS)
+	@$(STEP) --show test-asan "Native tests with AddressSanitizer" "about 1 min" -- \
+	  ctest --preset asan -j $(JOBS)
 
 test-win: build-win
-	# Only a test program that Wine did not start at all (no output, instant
-	# failure) runs once more; see cmake/ctest-win.sh.
-	WINEPREFIX=$(WINEPREFIX_DIR) cmake/with-display.sh cmake/ctest-win.sh -j $(JOBS)
+	@$(STEP) --show test-win "Windows tests under Wine" "about 15 min" -- \
+	  env WINEPREFIX=$(WINEPREFIX_DIR) cmake/with-display.sh cmake/ctest-win.sh -j $(JOBS)
 
 demo: build-win
-	@tools/demo.sh
+	@$(STEP) --show demo "The demo under Wine (screenshots in build/screenshots/)" "about 5 min" -- \
+	  tools/demo.sh
 
 bench: build-native
 	@tools/bench.sh

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, then builds the Windows
 # dependencies (FreeImage with its image libraries, libmad) and a native
-# FreeImage from Debian's source packages into a cache outside the build tree.
+# FreeImage from Debian's source packages into a cache outside the build tree
+# (the recipe: deps/recipe.sh).
 #
-#   deps/setup.sh             install and build what is missing (quiet when all is there)
-#   deps/setup.sh --prefix    print the cache folder of the current recipe and exit
-#   deps/setup.sh --packages  install the Debian packages only
+#   deps/setup.sh               install and build what is missing (quiet when all is there)
+#   deps/setup.sh --packages    install the Debian packages only
+#   deps/setup.sh --libraries   build the libraries only (the packages must be there)
+#   deps/setup.sh --check WHAT  exit 0 when WHAT (packages, libraries) is all there
+#   deps/setup.sh --prefix      print the cache folder of the current recipe and exit
 #
-# The cache folder is keyed by a hash of this recipe (everything under deps/
-# and the mingw toolchain file), so a second run costs seconds.
+# The cache folder is keyed by a hash of the recipe (everything under deps/
+# but this file, and the mingw toolchain file), so a second run costs seconds.
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -39,7 +42,8 @@ PACKAGES=(
 )
 
 recipe_hash() {
-  { (cd "$HERE" && find . -type f ! -name '*.md' -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+  { (cd "$HERE" && find . -type f ! -name '*.md' ! -path ./setup.sh -print0 | LC_ALL=C sort -z |
+       xargs -0 sha256sum)
     sha256sum <"$TOOLCHAIN"; } | sha256sum | cut -c1-16
 }
 
@@ -48,11 +52,19 @@ PREFIX="$CACHE_ROOT/$(recipe_hash)"
 WIN="$PREFIX/win"
 NATIVE="$PREFIX/native"
 
-install_packages() {
-  local missing=() p
+# shellcheck source=deps/recipe.sh
+. "$HERE/recipe.sh"
+
+missing_packages() {
+  local p
   for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
   done
+}
+
+install_packages() {
+  local missing
+  mapfile -t missing < <(missing_packages)
   [ ${#missing[@]} -eq 0 ] && return 0
   log "installing Debian packages: ${missing[*]}"
   local sudo=""
@@ -61,224 +73,25 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# A private apt configuration whose only entries are the deb-src twins of the
-# machine's own deb entries, so the system's apt setup is left as it is.
-APT_DIR="$CACHE_ROOT/apt"
-APT_OPTS=()
-setup_source_apt() {
-  mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial" "$APT_DIR/sources.list.d"
-  local f n=0
-  rm -f "$APT_DIR/sources.list.d/"*
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$APT_DIR/sources.list.d/$(basename "$f")"
-    n=$((n + 1))
-  done
-  local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
-  for f in "${lists[@]}"; do
-    [ -f "$f" ] || continue
-    grep -E '^deb ' "$f" | sed -E 's/^deb /deb-src /' >"$APT_DIR/sources.list.d/$(basename "$f" .list)-src.list" || true
-    n=$((n + 1))
-  done
-  [ "$n" -gt 0 ] || die "no apt sources found to derive source entries from"
-  APT_OPTS=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$APT_DIR/sources.list.d"
-            -o "Dir::State::Lists=$APT_DIR/lists" -o "Dir::Cache=$APT_DIR/cache"
-            -o "APT::Sandbox::User=root")
-  log "updating the source package lists"
-  apt-get "${APT_OPTS[@]}" update -qq >&2
-}
-
-# fetch_source PACKAGE DEST: downloads the newest version whose files are all
-# on the mirror and unpacks it with Debian's patches applied into DEST.
-fetch_source() {
-  local pkg=$1 dest=$2 ver dir
-  for ver in $(apt-cache "${APT_OPTS[@]}" showsrc "$pkg" | awk '/^Version:/ {print $2}' | sort -u -r -V); do
-    dir="$PREFIX/src/$pkg-$ver"
-    mkdir -p "$dir"
-    if (cd "$dir" && apt-get "${APT_OPTS[@]}" source --download-only -qq "$pkg=$ver" >/dev/null 2>&1); then
-      log "unpacking $pkg $ver"
-      rm -rf "$dest"
-      (cd "$dir" && dpkg-source --no-check -x ./*.dsc "$dest" >/dev/null)
-      return 0
-    fi
-    log "$pkg $ver is incomplete on the mirror, trying an older version"
-  done
-  die "no complete source package for $pkg"
-}
-
-# libmad's Debian diff is missing on the mirror for every version: its
-# upstream tarball is what we build.
-fetch_upstream_tarball() {
-  local pkg=$1 dest=$2 ver dir tarball
-  for ver in $(apt-cache "${APT_OPTS[@]}" showsrc "$pkg" | awk '/^Version:/ {print $2}' | sort -u -r -V); do
-    dir="$PREFIX/src/$pkg-$ver"
-    mkdir -p "$dir"
-    (cd "$dir" && apt-get "${APT_OPTS[@]}" source --download-only -qq "$pkg=$ver" >/dev/null 2>&1) || true
-    tarball=$(find "$dir" -name "${pkg}_*.orig.tar.*" ! -name '*.asc' | head -n 1)
-    if [ -n "$tarball" ]; then
-      log "unpacking upstream $(basename "$tarball")"
-      rm -rf "$dest" && mkdir -p "$dest"
-      tar -xf "$tarball" -C "$dest" --strip-components=1
-      return 0
-    fi
-  done
-  die "no upstream tarball for $pkg"
-}
-
-cmake_win() { # cmake_win SRC BUILD [options...]
-  local src=$1 build=$2
-  shift 2
-  cmake -S "$src" -B "$build" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$WIN" -DCMAKE_PREFIX_PATH="$WIN" \
-    -DBUILD_SHARED_LIBS=OFF "$@" >"$build.log" 2>&1 || { tail -n 30 "$build.log" >&2; die "configure failed: $src"; }
-  cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 || { tail -n 30 "$build.log" >&2; die "build failed: $src"; }
-  cmake --install "$build" >>"$build.log" 2>&1 || die "install failed: $src"
-}
-
-ZLIB_OPTS=(-DZLIB_LIBRARY="$MINGW_SYSROOT/lib/libz.a" -DZLIB_INCLUDE_DIR="$MINGW_SYSROOT/include")
-
-build_win_image_libraries() {
-  local b="$PREFIX/build"
-  log "building libjpeg-turbo for Windows"
-  cmake_win "$b/libjpeg-turbo" "$b/libjpeg-turbo-win" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-    -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
-  log "building libpng for Windows"
-  cmake_win "$b/libpng1.6" "$b/libpng-win" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-    -DPNG_EXECUTABLES=OFF "${ZLIB_OPTS[@]}"
-  log "building libtiff (jpeg and zlib only) for Windows"
-  cmake_win "$b/tiff" "$b/tiff-win" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
-    -Dcxx=OFF -Djpeg=ON -Dold-jpeg=OFF -Djpeg12=OFF -Dzlib=ON -Dpixarlog=OFF -Djbig=OFF -Dlerc=OFF \
-    -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF \
-    -DJPEG_INCLUDE_DIR="$WIN/include" -DJPEG_LIBRARY="$WIN/lib/libjpeg.a" "${ZLIB_OPTS[@]}"
-  log "building openjpeg for Windows"
-  cmake_win "$b/openjpeg2" "$b/openjpeg2-win" -DBUILD_STATIC_LIBS=ON -DBUILD_CODEC=OFF -DBUILD_TESTING=OFF
-  log "taking the Imath headers"
-  cmake -S "$b/imath" -B "$b/imath-win" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DBUILD_TESTING=OFF \
-    >"$b/imath-win.log" 2>&1 || die "configure failed: imath"
-  mkdir -p "$WIN/include/Imath"
-  cp "$b"/imath/src/Imath/*.h "$b"/imath-win/config/ImathConfig.h "$WIN/include/Imath/"
-}
-
-# build_freeimage OUT CC CXX AR CFLAGS...: compiles FreeImage's core, metadata
-# and toolkit (without the EXR, RAW, WebP and JPEG XR plugins) into OUT/lib.
-build_freeimage() {
-  local out=$1 cc=$2 cxx=$3 ar=$4
-  shift 4
-  local src="$PREFIX/build/freeimage" obj="$PREFIX/build/freeimage-$(basename "$out")"
-  mkdir -p "$obj" "$out/lib" "$out/include"
-  local files=()
-  mapfile -t files < <(cd "$src" && find Source/FreeImage Source/Metadata Source/FreeImageToolkit \
-    -maxdepth 1 \( -name '*.cpp' -o -name '*.c' \) \
-    ! -name PluginEXR.cpp ! -name PluginRAW.cpp ! -name PluginWebP.cpp ! -name PluginJXR.cpp | LC_ALL=C sort)
-  cp "$HERE/freeimage/stub-plugins.cpp" "$src/Source/FreeImage/VtStubPlugins.cpp"
-  files+=(Source/FreeImage/VtStubPlugins.cpp)
-  local flags=(-O2 -w -DFREEIMAGE_LIB -DNO_LCMS -DIMATH_HALF_NO_LOOKUP_TABLE -D__ANSI__
-               -DDISABLE_PERF_MEASUREMENT -I"$src/Source" -I"$src/Source/Metadata"
-               -I"$src/Source/FreeImageToolkit" "$@")
-  export VT_CC="$cc" VT_CXX="$cxx" VT_SRC="$src" VT_OBJ="$obj"
-  export VT_FLAGS="${flags[*]}"
-  printf '%s\n' "${files[@]}" | xargs -P "$JOBS" -I{} bash -c '
-    f={}; o="$VT_OBJ/$(echo "$f" | tr / _).o"
-    case "$f" in *.c) c="$VT_CC";; *) c="$VT_CXX";; esac
-    $c $VT_FLAGS -c "$VT_SRC/$f" -o "$o" 2>"$o.log" || { cat "$o.log" >&2; exit 255; }' \
-    || die "FreeImage did not compile"
-  rm -f "$out/lib/libfreeimage.a"
-  "$ar" rcs "$out/lib/libfreeimage.a" "$obj"/*.o
-  cp "$src/Source/FreeImage.h" "$out/include/"
-}
-
-build_libmad_win() {
-  local b="$PREFIX/build/libmad"
-  log "building libmad for Windows"
-  cp /usr/share/misc/config.sub /usr/share/misc/config.guess "$b/"
-  (cd "$b" && ./configure --host=$MINGW --enable-fpm=64bit --disable-shared --enable-static \
-      --prefix="$WIN" CC=$MINGW-gcc-posix CFLAGS=-O3 >"$b.log" 2>&1 \
-    && make -j "$JOBS" >>"$b.log" 2>&1 && make install >>"$b.log" 2>&1) \
-    || { tail -n 30 "$b.log" >&2; die "libmad did not build"; }
-}
-
-# For the fuzzers (native, clang): FreeImage, and upstream libmad as the
-# Windows programs use it (without Debian's patches), both instrumented for
-# coverage and AddressSanitizer.
-FUZZ="$PREFIX/fuzz"
-FUZZ_FLAGS=(-g -O1 -fsanitize=fuzzer-no-link,address)
-build_fuzz_variants() {
-  log "building FreeImage with clang for fuzzing"
-  # shellcheck disable=SC2046
-  build_freeimage "$FUZZ" clang clang++ ar "${FUZZ_FLAGS[@]}" \
-    $(pkg-config --cflags libopenjp2 libpng libtiff-4 Imath)
-  log "building upstream libmad with clang for fuzzing"
-  local b="$PREFIX/build/libmad-fuzz"
-  rm -rf "$b" && cp -r "$PREFIX/build/libmad" "$b"
-  (cd "$b" && make distclean >/dev/null 2>&1; ./configure --enable-fpm=64bit --disable-shared \
-      --enable-static --prefix="$FUZZ" CC=clang CFLAGS="-O3 ${FUZZ_FLAGS[*]}" >"$b.log" 2>&1 \
-    && make -j "$JOBS" >>"$b.log" 2>&1 && make install >>"$b.log" 2>&1) \
-    || { tail -n 30 "$b.log" >&2; die "libmad (fuzzing) did not build"; }
-}
-
-# Older recipes' folders are of no further use.
-prune_old_recipes() {
-  local d
-  for d in "$CACHE_ROOT"/*; do
-    case "$(basename "$d")" in
-      "$(basename "$PREFIX")" | apt) ;;
-      *) [ -d "$d" ] && [ -f "$d/.complete" -o -d "$d/build" ] && rm -rf "$d" ;;
-    esac
-  done
-}
-
-build_all() {
-  rm -rf "$PREFIX" && mkdir -p "$PREFIX/build"
-  setup_source_apt
-  local b="$PREFIX/build"
-  fetch_source freeimage "$b/freeimage"
-  fetch_source libjpeg-turbo "$b/libjpeg-turbo"
-  fetch_source libpng1.6 "$b/libpng1.6"
-  fetch_source tiff "$b/tiff"
-  fetch_source openjpeg2 "$b/openjpeg2"
-  fetch_source imath "$b/imath"
-  fetch_upstream_tarball libmad "$b/libmad"
-  local p
-  for p in "$HERE"/patches/freeimage-*.patch; do
-    log "applying $(basename "$p")"
-    patch -d "$b/freeimage" -p1 --quiet <"$p" || die "patch failed: $p"
-  done
-  for p in "$HERE"/patches/libmad-*.patch; do
-    [ -f "$p" ] || continue
-    log "applying $(basename "$p")"
-    patch -d "$b/libmad" -p1 --quiet <"$p" || die "patch failed: $p"
-  done
-
-  build_win_image_libraries
-  log "building FreeImage for Windows"
-  build_freeimage "$WIN" $MINGW-gcc-posix $MINGW-g++-posix $MINGW-ar -DOPJ_STATIC -I"$WIN/include" \
-    -I"$WIN/include/openjpeg-2.5"
-  build_libmad_win
-
-  log "building FreeImage natively against Debian's image libraries"
-  # Not OPJ_STATIC here: on ELF it would hide openjpeg's symbols from the shared library.
-  # shellcheck disable=SC2046
-  build_freeimage "$NATIVE" gcc g++ ar -fPIC $(pkg-config --cflags libopenjp2 libpng libtiff-4 Imath)
-  build_fuzz_variants
-
-  rm -rf "$PREFIX/build" "$PREFIX/src"
-  touch "$PREFIX/.complete"
-  prune_old_recipes
-  log "done: $PREFIX"
-}
-
-case "${1:-}" in
-  --prefix) echo "$PREFIX"; exit 0 ;;
-  --packages) install_packages; exit 0 ;;
-  "") ;;
-  *) die "unknown option: $1" ;;
-esac
-
-install_packages
-if [ ! -f "$PREFIX/.complete" ]; then
+build_libraries() {
+  [ -f "$PREFIX/.complete" ] && return 0
   # One build at a time per recipe, whoever starts it.
   mkdir -p "$CACHE_ROOT"
   exec 9>"$CACHE_ROOT/.lock"
   flock 9
   [ -f "$PREFIX/.complete" ] || build_all
-fi
+}
+
+case "${1:-}" in
+  --prefix) echo "$PREFIX" ;;
+  --packages) install_packages ;;
+  --libraries) build_libraries ;;
+  --check)
+    case "${2:-}" in
+      packages) [ -z "$(missing_packages)" ] ;;
+      libraries) [ -f "$PREFIX/.complete" ] ;;
+      *) die "--check takes packages or libraries" ;;
+    esac ;;
+  "") install_packages; build_libraries ;;
+  *) die "unknown option: $1" ;;
+esac
