@@ -1,47 +1,34 @@
 #!/usr/bin/env bash
 # Runs the Windows tests under Wine:   ctest-win.sh [CTEST ARGS...]
-# Now and then Wine does not start a test program at all: the test fails at
-# once without a line of output. Only such a test runs once more (and the
-# retry is printed); every other failure fails the run at once, so that an
-# intermittent real fault is seen.
+# (WINEPREFIX and a DISPLAY set: `make test-win` runs it through
+# with-display.sh.)
+#
+# One Wine for the whole run. The prefix is made, and the server that made it
+# gone, before any test starts. Then one persistent wineserver and Wine's own
+# processes (services, the desktop, held open by desktop_keeper) are started
+# here, with their output going to build/logs/wine-server.log, and live until
+# the run ends. Otherwise the test program that happened to start them would
+# hand them its output pipe, and CTest would wait for that pipe long after the
+# program had passed; and a server that ends between two tests refuses the
+# next one ("a wine server seems to be running, but I cannot connect to it").
 set -uo pipefail
+: "${WINEPREFIX:?}"
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-junit="$top/build/win/Testing/ctest-win.xml"
-mkdir -p "$(dirname "$junit")"
-rm -f "$junit"
+bin="$top/build/win/bin"
+export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
+wine_log="$top/build/logs/wine-server.log"
+mkdir -p "$(dirname "$wine_log")"
 
-status=0
-ctest --preset win --output-junit "$junit" "$@" || status=$?
-[ "$status" -eq 0 ] && exit 0
-[ -f "$junit" ] || exit "$status"
+echo "ctest-win: preparing the Wine prefix $WINEPREFIX"
+"$top/cmake/wine-prefix.sh" >"$wine_log" 2>&1 || { cat "$wine_log"; exit 1; }
+wineserver -k >/dev/null 2>&1
+wineserver -w >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1' EXIT
+wineserver -p </dev/null >>"$wine_log" 2>&1
+wine "$bin/desktop_keeper.exe" </dev/null >>"$wine_log" 2>&1 &
+# Returns once Wine's processes and the desktop are up (it lists windows).
+wine "$bin/windriver.exe" windows all </dev/null >>"$wine_log" 2>&1 \
+  || { echo "ctest-win: Wine did not start"; cat "$wine_log"; exit 1; }
 
-# The failed tests that Wine did not start: no output, ended within 2 s.
-# Prints "RETRY name seconds" for those and "FAIL name" for the others.
-verdicts=$(python3 - "$junit" <<'PY'
-import sys
-import xml.etree.ElementTree as ET
-for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
-    if case.get("status") != "fail" and case.find("failure") is None:
-        continue
-    name = case.get("name")
-    out = "".join(e.text or "" for e in case.iter("system-out"))
-    seconds = float(case.get("time") or 0)
-    print(("RETRY %s %.2f" % (name, seconds)) if not out.strip() and seconds < 2.0 else "FAIL " + name)
-PY
-) || exit "$status"
-
-retry=()
-failed=0
-while read -r verdict name seconds; do
-  case $verdict in
-    RETRY)
-      echo "ctest-win: $name ended after $seconds s without output (Wine did not start it): running it once more"
-      retry+=("$name") ;;
-    FAIL) failed=1 ;;
-  esac
-done <<<"$verdicts"
-
-[ "${#retry[@]}" -eq 0 ] && exit "$status"
-regex=$(printf '%s\n' "${retry[@]}" | python3 -c 'import re,sys; print("^(" + "|".join(re.escape(l.strip()) for l in sys.stdin if l.strip()) + ")$")')
-ctest --preset win -R "$regex" || failed=1
-exit "$failed"
+ctest --preset win --output-junit "$top/build/win/Testing/ctest-win.xml" "$@"

@@ -31,28 +31,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # Make the prefix once; parallel tests wait for the first to finish.
-mkdir -p "$(dirname "$prefix")"
-if [ ! -f "$prefix/.vt-ready" ]; then
-  (
-    flock 9
-    if [ ! -f "$prefix/.vt-ready" ]; then
-      wineboot -i >/dev/null 2>&1 || true
-      wineserver -w || true
-      touch "$prefix/.vt-ready"
-    fi
-  ) 9>"$prefix.lock"
-fi
-# Korean and the common Windows faces (again whenever wine-fonts.sh changes).
-fonts_mark="$prefix/.vt-fonts-$(md5sum "$here/wine-fonts.sh" | cut -c1-12)"
-if [ ! -f "$fonts_mark" ]; then
-  (
-    flock 9
-    if [ ! -f "$fonts_mark" ]; then
-      "$here/wine-fonts.sh"
-      touch "$fonts_mark"
-    fi
-  ) 9>"$prefix.lock"
-fi
+"$here/wine-prefix.sh"
 
 status=0
 wine "$@" || status=$?
