@@ -44,14 +44,27 @@ void SetValue(const char* section, const char* name, const char* value) {
   RegCloseKey(k);
 }
 
-// The program's visible main window other than `not`, of any copy.
-HWND MainWindow(HWND not_ = nullptr) {
+// Whether `wnd` belongs to a process running the program file `program`.
+bool OfProgram(HWND wnd, const std::string& program) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  fw::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  char image[MAX_PATH * 2] = {};
+  DWORD size = sizeof image;
+  return process && QueryFullProcessImageNameA(process.get(), 0, image, &size) &&
+         lstrcmpiA(image, program.c_str()) == 0;
+}
+
+// The visible main window other than `not_` of any copy of `program` (a
+// restart brings up a copy that is not our child). Other tests' encoder
+// windows may be on the same desktop at the same time.
+HWND MainWindow(const std::string& program, HWND not_ = nullptr) {
   HWND found = nullptr;
   wintest::WaitUntil(
       [&] {
         HWND w = nullptr;
         while ((w = FindWindowExA(nullptr, w, "#32770", kTitle)) != nullptr)
-          if (w != not_ && IsWindowVisible(w)) return found = w, true;
+          if (w != not_ && IsWindowVisible(w) && OfProgram(w, program)) return found = w, true;
         return false;
       },
       kWait);
@@ -111,7 +124,7 @@ class ProgramTest : public ::testing::Test {
 
   HWND Start() {
     if (!first.Start(program, "", dir.path())) return nullptr;
-    return MainWindow();
+    return MainWindow(program);
   }
 
   std::string Driver(const std::string& args) {
@@ -197,7 +210,7 @@ TEST_F(ProgramTest, LanguageMenuRestartsInTheChosenLanguage) {
   choose(3);  // Korean
   ASSERT_TRUE(first.Wait(kWait));
   EXPECT_EQ(first.ExitCode(), 0u);
-  HWND korean = MainWindow();
+  HWND korean = MainWindow(program);
   ASSERT_NE(korean, nullptr);
   DWORD pid = 0;
   GetWindowThreadProcessId(korean, &pid);
