@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the Windows suite N times in a row from a clean clone, each run with a
+# fresh Wine prefix, and counts the failures: how `make test` fares on a new
+# machine, run after run.
+#
+#   tools/soak-win.sh [-n RUNS] [-j JOBS] [REV]      (default: 5 runs of HEAD)
+#
+# The clone lies in build/soak/clone (made anew), each run's CTest output in
+# build/soak/run-N.log, the tally in build/soak/summary.txt. Exit code 0 when
+# no run failed.
+set -uo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+runs=5
+jobs=$(nproc)
+while getopts "n:j:" opt; do
+  case $opt in
+    n) runs=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    *) echo "usage: soak-win.sh [-n RUNS] [-j JOBS] [REV]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+rev=${1:-HEAD}
+
+soak="$top/build/soak"
+clone="$soak/clone"
+summary="$soak/summary.txt"
+rm -rf "$clone"
+mkdir -p "$soak"
+git clone -q "$top" "$clone" && git -C "$clone" checkout -q "$(git -C "$top" rev-parse "$rev")" \
+  || { echo "soak-win: cannot clone $rev" >&2; exit 1; }
+echo "soak-win: $(git -C "$clone" log -1 --format='%h %s'), $runs runs, ctest -j $jobs" | tee "$summary"
+(cd "$clone" && make build-win) || { echo "soak-win: the build failed" >&2; exit 1; }
+
+failed_runs=0
+for i in $(seq 1 "$runs"); do
+  rm -rf "$clone/build/win/wineprefix" "$clone/build/win/wineprefix.lock"
+  log="$soak/run-$i.log"
+  start=$(date +%s)
+  (cd "$clone" && WINEPREFIX="$clone/build/win/wineprefix" \
+    cmake/with-display.sh cmake/ctest-win.sh -j "$jobs") >"$log" 2>&1
+  status=$?
+  took=$(($(date +%s) - start))
+  total=$(grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  failures=$(sed -n '/The following tests FAILED/,$p' "$log" | grep -E '^\s+[0-9]+ - ' |
+    sed -E 's/^\s+[0-9]+ - //' | tr '\n' ';')
+  [ "$status" -eq 0 ] || failed_runs=$((failed_runs + 1))
+  printf 'run %d: exit %d in %ds; %s; failed: %s\n' "$i" "$status" "$took" \
+    "${total:-no tally}" "${failures:-none}" | tee -a "$summary"
+done
+echo "soak-win: $failed_runs of $runs runs failed" | tee -a "$summary"
+[ "$failed_runs" -eq 0 ]
