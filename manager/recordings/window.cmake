@@ -15,4 +15,4 @@ target_link_libraries(vt_recordings_ui PUBLIC vt_manager_pagebase vt_manager_con
 # The page hosted in a test program, against micsim and the real registry.
 vt_add_test(dlgrecord_test SOURCES ${_rec}/dlgrecord_test.cpp $<TARGET_OBJECTS:vt_manager_res>
             LIBS vt_recordings_ui vt_micsim_core wintest FIXTURES audio DEPENDS micsim vtmtool
-            LOCKS vt_registry_veltrane vt_desktop_folder)
+            LOCKS vt_registry_veltrane vt_desktop_folder PROPERTIES TIMEOUT 120)
