@@ -70,10 +70,18 @@ class FakeView : public RecordJobView {
   void ShowMessage(UINT type, const std::string& text) override {
     std::lock_guard<std::mutex> g(lock);
     messages.push_back((type == MB_ICONEXCLAMATION ? "!" : "i") + text);
+    pageAtMessage.push_back(PageNow());
   }
   void AppMessage(const std::string& text) override {
     std::lock_guard<std::mutex> g(lock);
     messages.push_back("app:" + text);
+    pageAtMessage.push_back(PageNow());
+  }
+  // The page as the user sees it, and the work state (lock held).
+  std::string PageNow() const {
+    return "state " + std::to_string(g_nWorkState) + ", look " + std::to_string(look) + ", status \"" +
+           (status.empty() ? "" : status.back()) + "\", info timer " +
+           (infoTimer ? "on" : "off") + ", PLAY " + (playLook ? "playing" : "idle");
   }
   bool PickFolder(std::string* f) override {
     std::lock_guard<std::mutex> g(lock);
@@ -100,7 +108,7 @@ class FakeView : public RecordJobView {
   }
 
   std::mutex lock;
-  std::vector<std::string> rows, status, messages;
+  std::vector<std::string> rows, status, messages, pageAtMessage;
   std::vector<bool> checks;
   std::vector<int> shown, progress;
   std::atomic<int> look{-1};
@@ -313,5 +321,48 @@ TEST_F(RecordJobsTest, GoingAwayDuringASlowListWaitsForItAndTouchesNothing) {
   EXPECT_TRUE(RecordJobs::PageLock().try_lock());
   RecordJobs::PageLock().unlock();
 }
+
+struct LastWord {
+  const char* name;
+  JobKind kind;
+  const char* faults;  // micsim's
+  std::vector<bool> checks;
+  const char* message;
+};
+
+class LastWords : public RecordJobsTest, public ::testing::WithParamInterface<LastWord> {};
+
+// A job's closing message comes when the page is itself again: what the
+// user reads is the end, and PLAY clicked as the box goes is taken.
+TEST_P(LastWords, ComeWhenThePageIsIdleAgain) {
+  const LastWord& c = GetParam();
+  Micsim sim(store.dir.path(), c.faults);
+  ASSERT_TRUE(sim.ready);
+  RecordJobs jobs(view);
+  List(jobs);
+  view.folder = out.path();
+  {
+    std::lock_guard<std::mutex> g(view.lock);
+    view.checks = c.checks;
+  }
+  ASSERT_TRUE(RunToEnd(jobs, c.kind));
+  std::lock_guard<std::mutex> g(view.lock);
+  EXPECT_EQ(view.messages, std::vector<std::string>{c.message});
+  EXPECT_EQ(view.pageAtMessage,
+            std::vector<std::string>{"state 0, look 1, status \"\", info timer on, PLAY idle"});
+}
+
+// micsim counts raw commands: GetVer, list, then five per file; the first
+// file's open is the fifth, the second's the tenth.
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, LastWords,
+    ::testing::Values(
+        LastWord{"save_complete", JOB_SAVE, "", {true, true, false, false}, "icomplete."},
+        LastWord{"save_nothing_checked", JOB_SAVE, "", {false, false, false, false}, "!not selected rec data"},
+        LastWord{"save_failing", JOB_SAVE, "--zero-length-raw 10", {true, true, false, false},
+                 "app:File save <<FAIL>>"},
+        LastWord{"play_read_failing", JOB_PLAY, "--zero-length-raw 5", {true, false, false, false},
+                 "app:Convert FAIL."}),
+    [](const ::testing::TestParamInfo<LastWord>& i) { return std::string(i.param.name); });
 
 }  // namespace
