@@ -44,6 +44,7 @@ class FakeView : public RecordJobView {
     std::lock_guard<std::mutex> g(lock);
     rows.clear();
     checks.clear();
+    ++lists;
   }
   void AddRecordRow(const RecordEntry& e) override {
     std::lock_guard<std::mutex> g(lock);
@@ -109,6 +110,7 @@ class FakeView : public RecordJobView {
 
   std::mutex lock;
   std::vector<std::string> rows, status, messages, pageAtMessage;
+  std::atomic<int> lists{0};  // DeleteAllRows calls: LIST jobs begun
   std::vector<bool> checks;
   std::vector<int> shown, progress;
   std::atomic<int> look{-1};
@@ -315,9 +317,11 @@ TEST_F(RecordJobsTest, GoingAwayDuringASlowListWaitsForItAndTouchesNothing) {
   auto jobs = std::make_unique<RecordJobs>(view);
   ASSERT_TRUE(jobs->StartJob(JOB_LIST));
   ASSERT_TRUE(jobs->StartJob(JOB_LIST));  // waits for the first
-  Sleep(300);
+  // The first has begun: it emptied the rows and waits for the device.
+  ASSERT_TRUE(wintest::WaitUntil([&] { return view.lists == 1; }, 10000));
   jobs.reset();  // waits for both workers
-  EXPECT_TRUE(view.rows.empty());
+  EXPECT_TRUE(view.rows.empty()) << "the list came after the page had gone";
+  EXPECT_EQ(view.lists, 1) << "the waiting job ran after the page had gone";
   EXPECT_TRUE(RecordJobs::PageLock().try_lock());
   RecordJobs::PageLock().unlock();
 }
