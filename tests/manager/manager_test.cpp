@@ -259,7 +259,12 @@ TEST_F(ManagerTest, ResizingMovesExitAndPageButNotBelowStartSize) {
   // Minimised and restored, the page comes back at its place.
   ASSERT_EQ(Drive("show " + main + " min").code, 0u);
   ASSERT_EQ(Drive("show " + main + " restore").code, 0u);
-  Sleep(300);
+  EXPECT_TRUE(wintest::WaitUntil(
+      [&] {
+        Rect p = InClient(Page()), c = Client();
+        return p.y == 50 && p.w == c.w && p.h == c.h - 60;
+      },
+      10000));
   checkLayout("restored");
 }
 
@@ -288,6 +293,70 @@ TEST_F(ManagerTest, ExitCloseAndEscapeEndTheProgram) {
     EXPECT_TRUE(manager.Wait(kWait)) << way.name << " did not end the program";
     EXPECT_EQ(manager.ExitCode(), 0u) << way.name;
   }
+}
+
+// The window driver answers 1 where a user could not have acted: a missing
+// control or window, a disabled control, a window disabled under a modal
+// one; and 0 where they could. (-t: how long it waits for a chance.)
+TEST_F(ManagerTest, WindowDriverFailsWhereAUserCouldNotAct) {
+  FindMain();
+  WaitForSplashGone();
+  const std::string exit = std::to_string(IDC_EXIT), record = std::to_string(IDC_RECORD);
+  const std::string none = Quote("class=#32770,pid=" + pid + ",title=no such window");
+  auto refused = [&](const std::vector<std::string>& tries, const char* what) {
+    for (const std::string& t : tries) {
+      Driven d = Drive("-t 500 " + t);
+      EXPECT_EQ(d.code, 1u) << what << ": " << t << "\n" << d.all;
+    }
+  };
+  refused({"click " + main + " 4242", "post-click " + main + " 4242", "mouse " + main + " 4242",
+           "chars " + main + " 4242 x", "keys " + none + " ESC", "show " + none + " min",
+           "drag " + none + " 10,10 20,20"},
+          "missing");
+
+  // EXIT disabled: no click reaches it.
+  HWND mainWnd = reinterpret_cast<HWND>(std::stoull(main, nullptr, 16));
+  HWND exitButton = GetDlgItem(mainWnd, IDC_EXIT);
+  ASSERT_NE(exitButton, nullptr);
+  EnableWindow(exitButton, FALSE);
+  refused({"click " + main + " " + exit, "post-click " + main + " " + exit, "mouse " + main + " " + exit},
+          "disabled control");
+
+  // The about box is modal: the main window is disabled under it.
+  ASSERT_EQ(Drive("syscommand " + main + " " + std::to_string(IDM_ABOUTBOX)).code, 0u);
+  std::string aboutQuery = Quote("class=#32770,pid=" + pid + ",title=");
+  Driven about = Drive("find " + aboutQuery);
+  ASSERT_EQ(about.code, 0u) << "no about box";
+  refused({"click " + main + " " + record, "mouse " + main + " " + record, "keys " + main + " ESC",
+           "drag " + main + " 20,20 60,60"},
+          "under a modal window");
+  EXPECT_EQ(Text(), kTitleBackground) << "RECORD was clicked";
+  ASSERT_EQ(Drive("mouse " + about.out + " at=300,100").code, 0u);
+  ASSERT_EQ(Drive("gone " + aboutQuery).code, 0u);
+
+  // Enabled again, EXIT ends the program: nothing above got through.
+  EnableWindow(exitButton, TRUE);
+  ASSERT_EQ(Drive("mouse " + main + " " + exit).code, 0u);
+  // Waited for while the test holds the process: its code.
+  Driven waited = Drive("wait-exit " + pid);
+  EXPECT_EQ(waited.code, 0u) << waited.all;
+  EXPECT_EQ(waited.out, "0");
+
+  // A process that has ended and that nothing holds cannot be told from a
+  // wrong id: no exit code, and 1.
+  Driven started = Drive("start " + Quote(wintest::ExeDir() + "windriver.exe") + " help");
+  ASSERT_EQ(started.code, 0u) << started.all;
+  DWORD gonePid = std::stoul(started.out);
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] {
+        HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, gonePid);
+        if (h) CloseHandle(h);
+        return h == nullptr;
+      },
+      kWait));
+  Driven late = Drive("wait-exit " + std::to_string(gonePid));
+  EXPECT_EQ(late.code, 1u) << late.all;
+  EXPECT_EQ(late.out, "");
 }
 
 }  // namespace
@@ -378,13 +447,6 @@ TEST_F(ManagerRecordTest, ListSaveAndPlayAsAUserWould) {
   ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_REC_SAVE)).code, 0u);
   std::string picker = OtherDialog("Please select folder.");
   ASSERT_FALSE(picker.empty()) << "no folder picker";
-  // Busy: EXIT and BACKGROUND IMAGE are refused.
-  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_EXIT)).code, 0u);
-  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_BACKGROUND_IMAGE)).code, 0u);
-  EXPECT_EQ(Text(), kTitleRecord);
-  EXPECT_EQ(Check(IDC_RECORD), "1");
-  EXPECT_TRUE(manager.Running());
-
   ASSERT_EQ(Drive("browse-select " + picker + " " + Quote(out.path())).code, 0u);
   ASSERT_EQ(Drive("post-click " + picker + " 1").code, 0u);
   // The save under way (the big recording takes a moment).
