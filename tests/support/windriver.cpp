@@ -852,6 +852,33 @@ int CmdCheckRow(const Args& a) {
   return SetRowState(list, row, INDEXTOSTATEIMAGEMASK(on ? 2 : 1), LVIS_STATEIMAGEMASK) ? 0 : 1;
 }
 
+// The text of a tree view's selected item ("" when none), read through
+// memory `mem` of its process at `at`.
+std::string TreeSelection(HWND tree, RemoteMemory& mem, size_t at = 0) {
+  const size_t kText = MAX_PATH;
+  TVITEMA item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = reinterpret_cast<HTREEITEM>(SendTimeout(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  item.pszText = mem.at(at + sizeof(TVITEMA));
+  item.cchTextMax = static_cast<int>(kText);
+  char text[kText] = "";
+  if (item.hItem && mem.Write(&item, sizeof item, at) &&
+      SendTimeout(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(mem.at(at))))
+    mem.Read(text, kText - 1, at + sizeof(TVITEMA));
+  return text;
+}
+const size_t kTreeSelectionBytes = sizeof(TVITEMA) + MAX_PATH;
+
+// WINDOW [CONTROL]: the text of a tree view's selected item.
+int CmdTreeSelected(const Args& a) {
+  HWND tree = Target(a);
+  if (!tree) return 1;
+  RemoteMemory mem(tree, kTreeSelectionBytes);
+  if (!mem.ok()) return 1;
+  std::printf("%s\n", TreeSelection(tree, mem).c_str());
+  return 0;
+}
+
 // WINDOW PATH: makes PATH the selection of a shell folder picker. The dialog
 // may still make its own first selection after it shows, so ask again until
 // its tree shows the folder selected.
@@ -860,25 +887,13 @@ int CmdBrowseSelect(const Args& a) {
   if (!picker) return 1;
   HWND tree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
   std::string name = a[1].substr(a[1].find_last_of('\\') + 1);
-  const size_t kText = MAX_PATH;
-  RemoteMemory mem(picker, a[1].size() + 1 + sizeof(TVITEMA) + kText);
+  RemoteMemory mem(picker, a[1].size() + 1 + kTreeSelectionBytes);
   size_t itemAt = a[1].size() + 1;
   if (!tree || !mem.ok() || !mem.Write(a[1].c_str(), a[1].size() + 1)) return 1;
-  auto selected = [&] {
-    TVITEMA item{};
-    item.mask = TVIF_TEXT;
-    item.hItem = reinterpret_cast<HTREEITEM>(SendTimeout(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-    item.pszText = mem.at(itemAt + sizeof(TVITEMA));
-    item.cchTextMax = static_cast<int>(kText);
-    char text[kText] = "";
-    return item.hItem && mem.Write(&item, sizeof item, itemAt) &&
-           SendTimeout(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(mem.at(itemAt))) &&
-           mem.Read(text, kText - 1, itemAt + sizeof(TVITEMA)) && name == text;
-  };
   for (int i = 0; i < 10; ++i) {
     SendTimeout(picker, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(mem.at()));
     Sleep(500);
-    if (selected()) return 0;
+    if (TreeSelection(tree, mem, itemAt) == name) return 0;
   }
   Fail("the picker did not select \"%s\"", a[1]);
   return 1;
@@ -930,6 +945,7 @@ const Command kCommands[] = {
     {"rows", 2, 2, CmdRows, "WINDOW CONTROL         list-view rows: check state, then the columns (tabs)"},
     {"select-row", 3, 3, CmdSelectRow, "WINDOW CONTROL ROW     select a list-view row"},
     {"check-row", 4, 4, CmdCheckRow, "WINDOW CONTROL ROW 0|1 uncheck or check a list-view row"},
+    {"tree-selected", 1, 2, CmdTreeSelected, "WINDOW [CONTROL]       print a tree view's selected item"},
     {"browse-select", 2, 2, CmdBrowseSelect, "WINDOW PATH            select PATH in a shell folder picker"},
     {"help", 0, 0, CmdHelp, "                       this list"},
 };
