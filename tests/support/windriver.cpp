@@ -507,8 +507,9 @@ int CmdClick(const Args& a) {
   if (SendMessageTimeoutA(w, BM_CLICK, 0, 0, SMTO_NORMAL, 3000, &r)) return 0;
   // A click that opens a modal window (a message box, a picker) is answered
   // only when that closes: taken, still being handled.
-  if (GetLastError() == ERROR_TIMEOUT) return 0;
-  Fail("the click on \"" + a.back() + "\" could not be sent (error " + std::to_string(GetLastError()) + ")");
+  DWORD error = GetLastError();
+  if (error == ERROR_TIMEOUT) return 0;
+  Fail("the click on \"" + a.back() + "\" could not be sent (error " + std::to_string(error) + ")");
   return 1;
 }
 
