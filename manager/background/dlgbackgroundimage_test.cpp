@@ -113,6 +113,11 @@ std::string ItemText(HWND tree, HTREEITEM item) {
   return text;
 }
 
+// Waits until the tree shows an item named `name` selected.
+void WaitSelected(HWND tree, const std::string& name) {
+  wintest::WaitUntil([&] { return ItemText(tree, TreeView_GetSelection(tree)) == name; }, 15000);
+}
+
 std::vector<std::string> ChildTexts(HWND tree, HTREEITEM parent) {
   std::vector<std::string> texts;
   HTREEITEM item = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree);
@@ -383,13 +388,16 @@ TEST_F(Page, SaveConvertsCheckedPicturesIntoTheCardsBackgroundFolder) {
                  HWND picker = WaitForDialog("Please select \"Removable Disk.\" (the SD card folder)");
                  ASSERT_NE(picker, nullptr);
                  HWND pickerTree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
+                 // The picker selects its starting folder once it shows; a
+                 // selection made before that is overridden.
+                 WaitSelected(pickerTree, folders.mixed);
                  HTREEITEM at = TreeView_GetSelection(pickerTree);
                  pickerAt = ItemText(pickerTree, at);
                  TreeView_Expand(pickerTree, at, TVE_EXPAND);
                  for (HTREEITEM c = TreeView_GetChild(pickerTree, at); c;
                       c = TreeView_GetNextSibling(pickerTree, c))
                    if (ItemText(pickerTree, c) == "card") TreeView_SelectItem(pickerTree, c);
-                 Sleep(300);
+                 WaitSelected(pickerTree, "card");
                  PostMessageA(picker, WM_COMMAND, IDOK, 0);
                },
                [&] {
@@ -415,7 +423,7 @@ TEST_F(Page, SaveConvertsCheckedPicturesIntoTheCardsBackgroundFolder) {
     User user({[&] {
                  HWND picker = WaitForDialog("Please select \"Removable Disk.\" (the SD card folder)");
                  ASSERT_NE(picker, nullptr);
-                 Sleep(300);
+                 WaitSelected(FindWindowExA(picker, nullptr, "SysTreeView32", nullptr), "card");
                  PostMessageA(picker, WM_COMMAND, IDOK, 0);
                },
                AnswerMessage(&text)});

@@ -8,6 +8,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -342,7 +343,12 @@ TEST(Conversion, FailuresLeaveNoFileAndTraceFail) {
   EXPECT_EQ(g_traces[0], "CONV IMG = " + missingFolder + testpaths::kSep + "picture.ebj fail~\n");
   EXPECT_EQ(g_traces[1], "CONV IMG = " + (out / "cut.ebj") + " fail~\n");
   EXPECT_EQ(g_traces[3], "CONV IMG = " + (out / "picture.ebj") + " ok~\n");
-  EXPECT_EQ(fs::directory_iterator(out.path()) == fs::directory_iterator(), false);
+  // The good one's file, beside the damaged source: no other file made.
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(out.path())) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"cut.png", "picture.ebj"}));
+  ExpectEbj(out / "picture.ebj");
 }
 
 TEST(Conversion, XbmWithAnOverlongHeaderLineIsRefused) {

@@ -329,6 +329,56 @@ TEST_F(RecordPage, PlayRunsTheClockNextSkipsAndPlayStops) {
   EXPECT_TRUE(PumpUntil([&] { return g_nWorkState == WS_IDLE && !page->Jobs().JobsRunning(); }, 5000));
 }
 
+// A larger page: the list grows in height only, the information area both
+// ways, LIST, PLAY and NEXT keep their size and column below the information
+// box, SAVE stays below the status line, the bar stays at the bottom across
+// the width.
+TEST_F(RecordPage, EnlargingMovesTheButtonsWithTheInformationBox) {
+  Open();
+  HWND wnd = page->GetSafeHwnd();
+  auto rectOf = [&](int id) {
+    RECT r{};
+    GetWindowRect(Item(id), &r);
+    MapWindowPoints(nullptr, wnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const int ids[] = {1016, 1015, 1028, 1029, 1025, 1024, 1027, 1018, 1022, 1026, 1017, 1021};
+  RECT before[12], after[12];
+  for (int i = 0; i < 12; ++i) before[i] = rectOf(ids[i]);
+  RECT size{};
+  GetWindowRect(wnd, &size);
+  const int dx = 100, dy = 80;
+  SetWindowPos(wnd, nullptr, 0, 0, size.right - size.left + dx, size.bottom - size.top + dy,
+               SWP_NOMOVE | SWP_NOZORDER);
+  for (int i = 0; i < 12; ++i) after[i] = rectOf(ids[i]);
+  // Moved by (x, y) and grown by (w, h).
+  struct Change {
+    int x, y, w, h;
+  };
+  const Change expected[12] = {
+      {0, 0, 0, 0},     // 1016 bitmap
+      {0, 0, 0, dy},    // 1015 list
+      {0, 0, 0, 0},     // 1028 bitmap
+      {0, 0, dx, 0},    // 1029 bitmap: its right edge keeps its margin
+      {0, 0, dx, dy},   // 1025 group box
+      {0, 0, dx, dy},   // 1024 information box
+      {0, dy, dx, 0},   // 1027 status line
+      {0, dy, 0, 0},    // 1018 LIST
+      {0, dy, 0, 0},    // 1022 PLAY
+      {0, dy, 0, 0},    // 1026 NEXT
+      {0, dy, 0, 0},    // 1017 SAVE
+      {0, dy, dx, 0},   // 1021 progress bar
+  };
+  for (int i = 0; i < 12; ++i) {
+    const RECT &b = before[i], &a = after[i];
+    const Change& c = expected[i];
+    EXPECT_EQ(a.left - b.left, c.x) << ids[i];
+    EXPECT_EQ(a.top - b.top, c.y) << ids[i];
+    EXPECT_EQ((a.right - a.left) - (b.right - b.left), c.w) << ids[i];
+    EXPECT_EQ((a.bottom - a.top) - (b.bottom - b.top), c.h) << ids[i];
+  }
+}
+
 struct DriverCase {
   const char* name;
   DWORD trillovox, kelvora;  // 0: no value

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "common/trace.h"
 #include "fw/thread.h"
@@ -188,9 +189,10 @@ void RecordJobs::SaveRecordings() {
   g_nWorkState = WS_SAVING;
   m_view.SetButtonLook(LOOK_BUSY);
   m_view.EnableInfoTimer(false);
+  std::function<void()> lastWord;  // what the job says when it is over
   std::string folder = SaveFolder();
   if (checked == 0) {
-    m_view.ShowMessage(MB_ICONEXCLAMATION, "not selected rec data");
+    lastWord = [this] { m_view.ShowMessage(MB_ICONEXCLAMATION, "not selected rec data"); };
   } else if (m_view.PickFolder(&folder)) {
     SetSaveFolder(folder);
     m_view.SetProgress(0);
@@ -214,7 +216,7 @@ void RecordJobs::SaveRecordings() {
         ok = SaveRecordingFile(e, block, folder + "\\" + SavedFileName(e));
       }
       if (!ok) {
-        m_view.AppMessage("File save <<FAIL>>");
+        lastWord = [this] { m_view.AppMessage("File save <<FAIL>>"); };
         failed = true;
         break;
       }
@@ -226,13 +228,18 @@ void RecordJobs::SaveRecordings() {
       if (skipped > 0)
         text += "\n\n" + std::to_string(skipped) +
                 " checked row(s) hold no ADP or MP2 recording: not saved, left checked.";
-      m_view.ShowMessage(MB_ICONINFORMATION, text);
+      lastWord = [this, text] { m_view.ShowMessage(MB_ICONINFORMATION, text); };
     }
   }
   m_view.EnableInfoTimer(true);
   m_view.SetButtonLook(LOOK_IDLE);
   m_view.SetStatusText("");
   m_view.SetProgress(0);
+  // The page is idle before the last word: closing a message box can keep
+  // the thread that showed it a while longer (under Wine without a window
+  // manager, 2 s), and a user who has read it may click PLAY at once.
+  g_nWorkState = WS_IDLE;
+  if (lastWord) lastWord();
 }
 
 void RecordJobs::PlayRecordings() {
@@ -241,6 +248,7 @@ void RecordJobs::PlayRecordings() {
     return;
   }
   m_view.EnableInfoTimer(false);
+  bool convertFailed = false;
   int played = 0;
   int rows = m_view.RowCount();
   for (int row = 0; row < rows && !m_closing; ++row) {
@@ -255,7 +263,7 @@ void RecordJobs::PlayRecordings() {
     if (e.type == kRecordOther) break;  // nothing to play: the job ends
     std::vector<uint8_t> block;
     if (!ReadRecording(e, &block)) {
-      m_view.AppMessage("Convert FAIL.");
+      convertFailed = true;
       break;
     }
     std::string temp = PlayTempFile(e.songNumber);
@@ -263,7 +271,7 @@ void RecordJobs::PlayRecordings() {
     uint32_t audio = static_cast<uint32_t>(block.size() - kRecordingHeaderBytes);
     if (e.type == kRecordAdp) {
       if (!ConvertAdpToWav(block.data() + kRecordingHeaderBytes, audio, temp.c_str())) {
-        m_view.AppMessage("Convert FAIL.");
+        convertFailed = true;
         break;
       }
       m_nDuration = static_cast<int>(e.length / kAdpUnitsPerSecond);
@@ -298,6 +306,8 @@ void RecordJobs::PlayRecordings() {
   g_nWorkState = WS_IDLE;
   m_view.SetPlayButtonPlaying(false);
   m_view.EnableInfoTimer(true);
+  // As SAVE's: said once the page is idle again.
+  if (convertFailed) m_view.AppMessage("Convert FAIL.");
 }
 
 void RecordJobs::WaitWhilePlaying() {

@@ -44,6 +44,7 @@ class FakeView : public RecordJobView {
     std::lock_guard<std::mutex> g(lock);
     rows.clear();
     checks.clear();
+    ++lists;
   }
   void AddRecordRow(const RecordEntry& e) override {
     std::lock_guard<std::mutex> g(lock);
@@ -70,10 +71,18 @@ class FakeView : public RecordJobView {
   void ShowMessage(UINT type, const std::string& text) override {
     std::lock_guard<std::mutex> g(lock);
     messages.push_back((type == MB_ICONEXCLAMATION ? "!" : "i") + text);
+    pageAtMessage.push_back(PageNow());
   }
   void AppMessage(const std::string& text) override {
     std::lock_guard<std::mutex> g(lock);
     messages.push_back("app:" + text);
+    pageAtMessage.push_back(PageNow());
+  }
+  // The page as the user sees it, and the work state (lock held).
+  std::string PageNow() const {
+    return "state " + std::to_string(g_nWorkState) + ", look " + std::to_string(look) + ", status \"" +
+           (status.empty() ? "" : status.back()) + "\", info timer " +
+           (infoTimer ? "on" : "off") + ", PLAY " + (playLook ? "playing" : "idle");
   }
   bool PickFolder(std::string* f) override {
     std::lock_guard<std::mutex> g(lock);
@@ -100,7 +109,8 @@ class FakeView : public RecordJobView {
   }
 
   std::mutex lock;
-  std::vector<std::string> rows, status, messages;
+  std::vector<std::string> rows, status, messages, pageAtMessage;
+  std::atomic<int> lists{0};  // DeleteAllRows calls: LIST jobs begun
   std::vector<bool> checks;
   std::vector<int> shown, progress;
   std::atomic<int> look{-1};
@@ -307,11 +317,56 @@ TEST_F(RecordJobsTest, GoingAwayDuringASlowListWaitsForItAndTouchesNothing) {
   auto jobs = std::make_unique<RecordJobs>(view);
   ASSERT_TRUE(jobs->StartJob(JOB_LIST));
   ASSERT_TRUE(jobs->StartJob(JOB_LIST));  // waits for the first
-  Sleep(300);
+  // The first has begun: it emptied the rows and waits for the device.
+  ASSERT_TRUE(wintest::WaitUntil([&] { return view.lists == 1; }, 10000));
   jobs.reset();  // waits for both workers
-  EXPECT_TRUE(view.rows.empty());
+  EXPECT_TRUE(view.rows.empty()) << "the list came after the page had gone";
+  EXPECT_EQ(view.lists, 1) << "the waiting job ran after the page had gone";
   EXPECT_TRUE(RecordJobs::PageLock().try_lock());
   RecordJobs::PageLock().unlock();
 }
+
+struct LastWord {
+  const char* name;
+  JobKind kind;
+  const char* faults;  // micsim's
+  std::vector<bool> checks;
+  const char* message;
+};
+
+class LastWords : public RecordJobsTest, public ::testing::WithParamInterface<LastWord> {};
+
+// A job's closing message comes when the page is itself again: what the
+// user reads is the end, and PLAY clicked as the box goes is taken.
+TEST_P(LastWords, ComeWhenThePageIsIdleAgain) {
+  const LastWord& c = GetParam();
+  Micsim sim(store.dir.path(), c.faults);
+  ASSERT_TRUE(sim.ready);
+  RecordJobs jobs(view);
+  List(jobs);
+  view.folder = out.path();
+  {
+    std::lock_guard<std::mutex> g(view.lock);
+    view.checks = c.checks;
+  }
+  ASSERT_TRUE(RunToEnd(jobs, c.kind));
+  std::lock_guard<std::mutex> g(view.lock);
+  EXPECT_EQ(view.messages, std::vector<std::string>{c.message});
+  EXPECT_EQ(view.pageAtMessage,
+            std::vector<std::string>{"state 0, look 1, status \"\", info timer on, PLAY idle"});
+}
+
+// micsim counts raw commands: GetVer, list, then five per file; the first
+// file's open is the fifth, the second's the tenth.
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, LastWords,
+    ::testing::Values(
+        LastWord{"save_complete", JOB_SAVE, "", {true, true, false, false}, "icomplete."},
+        LastWord{"save_nothing_checked", JOB_SAVE, "", {false, false, false, false}, "!not selected rec data"},
+        LastWord{"save_failing", JOB_SAVE, "--zero-length-raw 10", {true, true, false, false},
+                 "app:File save <<FAIL>>"},
+        LastWord{"play_read_failing", JOB_PLAY, "--zero-length-raw 5", {true, false, false, false},
+                 "app:Convert FAIL."}),
+    [](const ::testing::TestParamInfo<LastWord>& i) { return std::string(i.param.name); });
 
 }  // namespace

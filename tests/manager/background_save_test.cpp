@@ -73,7 +73,7 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
   HWND main = wintest::WaitForTopWindow(manager.pid(), "#32770", kTitle, 20000);
   ASSERT_NE(main, nullptr);
   std::string win = "pid=" + std::to_string(manager.pid()) + ",title=" + kTitle;
-  Sleep(3000);  // the splash is gone
+  Drive({"-t", "15000", "gone", "class=SplashScreenExClass,visible=0,pid=" + std::to_string(manager.pid())});
   HWND list = nullptr;
   ASSERT_TRUE(wintest::WaitUntil(
       [&] {
@@ -94,10 +94,9 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
   ASSERT_TRUE(wintest::WaitUntil([&] { return ListView_GetItemCount(list) == 3; }, 10000))
       << ListView_GetItemCount(list);
 
-  // A click on the first row previews it.
+  // A click on the first row previews it (inside the click's handling).
   Drive({"mouse", win, std::to_string(kList), "at=60,8"});
-  Sleep(1500);
-  EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 0);
+  EXPECT_TRUE(wintest::WaitUntil([&] { return ListView_GetNextItem(list, -1, LVNI_SELECTED) == 0; }, 10000));
   Drive({"screenshot", win, testpaths::Native(std::string(VT_SOURCE_DIR) +
                                               "/build/screenshots/manager-background-page.png")});
 
@@ -116,19 +115,25 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
   HWND pickerWnd = wintest::WaitForTopWindow(manager.pid(), "#32770", kPicker, 20000);
   ASSERT_NE(pickerWnd, nullptr);
   std::string picker = Handle(pickerWnd);
-  // It opened with the folder selected: open it (the right arrow key) and
-  // type the sub-folder's name.
+  // It opens with the folder selected (once it has made its own first
+  // selection): open it (the right arrow key) and type the sub-folder's name.
   HWND pickerTree = FindWindowExA(pickerWnd, nullptr, "SysTreeView32", nullptr);
   ASSERT_NE(pickerTree, nullptr);
+  auto selected = [&](const std::string& want) {
+    return wintest::WaitUntil([&] { return Drive({"tree-selected", Handle(pickerTree)}) == want; }, 20000);
+  };
+  ASSERT_TRUE(selected(name)) << Drive({"tree-selected", Handle(pickerTree)});
+  HTREEITEM folderItem = TreeView_GetSelection(pickerTree);
   PostMessageA(pickerTree, WM_KEYDOWN, VK_RIGHT, 1);
   PostMessageA(pickerTree, WM_KEYUP, VK_RIGHT, 0xC0000001);
-  Sleep(500);
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] { return (TreeView_GetItemState(pickerTree, folderItem, TVIS_EXPANDED) & TVIS_EXPANDED) != 0; },
+      10000));
   Drive({"chars", Handle(pickerTree), "card"});
-  Sleep(300);
+  ASSERT_TRUE(selected("card")) << Drive({"tree-selected", Handle(pickerTree)});
   Drive({"click", picker, "1"});
   std::string box = "pid=" + std::to_string(manager.pid()) + ",class=#32770,title=" + kTitle;
   Drive({"gone", picker});
-  Sleep(500);
   std::string text;
   wintest::WaitUntil(
       [&] {
@@ -141,10 +146,11 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
       },
       30000);
   EXPECT_EQ(text, "SAVED!!\r\nImages have been converted as EBJ file.");
-  Drive({"keys", box, "ENTER"});
-  Sleep(500);
   HWND progress = GetDlgItem(GetParent(list), kProgress);
-  EXPECT_EQ(SendMessageA(progress, PBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(progress, PBM_GETPOS, 0, 0), 3) << "full while the message shows";
+  Drive({"keys", box, "ENTER"});
+  EXPECT_TRUE(wintest::WaitUntil([&] { return SendMessageA(progress, PBM_GETPOS, 0, 0) == 0; }, 10000))
+      << "the bar goes back to 0 once the message is closed";
 
   for (const char* ebj : {"beach.ebj", "logo.ebj", "sunset.ebj"}) {
     std::string data = wintest::ReadFileText(folder + "\\card\\BACKGROUND\\" + ebj);

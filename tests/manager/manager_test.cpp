@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fw/handles.h"
 #include "manager/res/resource.h"
 #include "tests/support/micsim_process.h"
 #include "tests/support/store.h"
@@ -259,7 +260,12 @@ TEST_F(ManagerTest, ResizingMovesExitAndPageButNotBelowStartSize) {
   // Minimised and restored, the page comes back at its place.
   ASSERT_EQ(Drive("show " + main + " min").code, 0u);
   ASSERT_EQ(Drive("show " + main + " restore").code, 0u);
-  Sleep(300);
+  EXPECT_TRUE(wintest::WaitUntil(
+      [&] {
+        Rect p = InClient(Page()), c = Client();
+        return p.y == 50 && p.w == c.w && p.h == c.h - 60;
+      },
+      10000));
   checkLayout("restored");
 }
 
@@ -290,23 +296,89 @@ TEST_F(ManagerTest, ExitCloseAndEscapeEndTheProgram) {
   }
 }
 
+// The window driver answers 1 where a user could not have acted: a missing
+// control or window, a disabled control, a window disabled under a modal
+// one; and 0 where they could. (-t: how long it waits for a chance.)
+TEST_F(ManagerTest, WindowDriverFailsWhereAUserCouldNotAct) {
+  FindMain();
+  WaitForSplashGone();
+  const std::string exit = std::to_string(IDC_EXIT), record = std::to_string(IDC_RECORD);
+  const std::string none = Quote("class=#32770,pid=" + pid + ",title=no such window");
+  auto refused = [&](const std::vector<std::string>& tries, const char* what) {
+    for (const std::string& t : tries) {
+      Driven d = Drive("-t 500 " + t);
+      EXPECT_EQ(d.code, 1u) << what << ": " << t << "\n" << d.all;
+    }
+  };
+  refused({"click " + main + " 4242", "post-click " + main + " 4242", "mouse " + main + " 4242",
+           "chars " + main + " 4242 x", "keys " + none + " ESC", "show " + none + " min",
+           "drag " + none + " 10,10 20,20"},
+          "missing");
+
+  // EXIT disabled: no click reaches it.
+  HWND mainWnd = reinterpret_cast<HWND>(std::stoull(main, nullptr, 16));
+  HWND exitButton = GetDlgItem(mainWnd, IDC_EXIT);
+  ASSERT_NE(exitButton, nullptr);
+  EnableWindow(exitButton, FALSE);
+  refused({"click " + main + " " + exit, "post-click " + main + " " + exit, "mouse " + main + " " + exit},
+          "disabled control");
+
+  // The about box is modal: the main window is disabled under it.
+  ASSERT_EQ(Drive("syscommand " + main + " " + std::to_string(IDM_ABOUTBOX)).code, 0u);
+  std::string aboutQuery = Quote("class=#32770,pid=" + pid + ",title=");
+  Driven about = Drive("find " + aboutQuery);
+  ASSERT_EQ(about.code, 0u) << "no about box";
+  refused({"click " + main + " " + record, "mouse " + main + " " + record, "keys " + main + " ESC",
+           "drag " + main + " 20,20 60,60"},
+          "under a modal window");
+  EXPECT_EQ(Text(), kTitleBackground) << "RECORD was clicked";
+  ASSERT_EQ(Drive("mouse " + about.out + " at=300,100").code, 0u);
+  ASSERT_EQ(Drive("gone " + aboutQuery).code, 0u);
+
+  // Enabled again, EXIT ends the program: nothing above got through.
+  EnableWindow(exitButton, TRUE);
+  ASSERT_EQ(Drive("mouse " + main + " " + exit).code, 0u);
+  // Waited for while the test holds the process: its code.
+  Driven waited = Drive("wait-exit " + pid);
+  EXPECT_EQ(waited.code, 0u) << waited.all;
+  EXPECT_EQ(waited.out, "0");
+
+  // A process that has ended and that nothing holds cannot be told from a
+  // wrong id: no exit code, and 1.
+  Driven started = Drive("start " + Quote(wintest::ExeDir() + "windriver.exe") + " help");
+  ASSERT_EQ(started.code, 0u) << started.all;
+  DWORD gonePid = std::stoul(started.out);
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] {
+        HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, gonePid);
+        if (h) CloseHandle(h);
+        return h == nullptr;
+      },
+      kWait));
+  Driven late = Drive("wait-exit " + std::to_string(gonePid));
+  EXPECT_EQ(late.code, 1u) << late.all;
+  EXPECT_EQ(late.out, "");
+}
+
 }  // namespace
 
 namespace {
 
 // --- the recordings page, against micsim ---------------------------------------
 
-// Manager.exe on the recordings page with micsim (the test store, a large
-// third recording so that a SAVE takes a moment) and the driver's version in
-// the registry.
+// Manager.exe on the recordings page with micsim (the test store) and the
+// driver's version in the registry. micsim holds the list command and every
+// read while the gate is closed (Hold), so that a job stays under way for as
+// long as a test needs; the gate is open unless a test closes it.
 class ManagerRecordTest : public ManagerTest {
  protected:
   void SetUp() override {
-    teststore::WriteAll(store.dir / "mtd2" + testpaths::kSep + "REC00003.MP2",
-                        FrameMp2Recording(teststore::Bytes(32 << 20, 0x55)));
-    std::ofstream(store.dir / "records.tsv", std::ios::app) << "3\tBig Song\t1\t1\t2012\t2\tREC00003.MP2\n";
+    static int counter = 0;
+    gateName = "vt-manager-test-gate-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    gate.reset(CreateEventA(nullptr, TRUE, TRUE, gateName.c_str()));
+    ASSERT_TRUE(gate);
     SetDriver(3);
-    sim = std::make_unique<testsim::Micsim>(store.dir.path(), faults);
+    sim = std::make_unique<testsim::Micsim>(store.dir.path(), "--hold " + gateName);
     ASSERT_TRUE(sim->ready);
     ManagerTest::SetUp();
     if (HasFatalFailure()) return;
@@ -318,10 +390,13 @@ class ManagerRecordTest : public ManagerTest {
     ASSERT_EQ(Drive("wait-text " + main + " " + Quote(kTitleRecord)).code, 0u);
   }
   void TearDown() override {
+    Release();
     ManagerTest::TearDown();
     sim.reset();
     SetDriver(0);
   }
+  void Hold() { ResetEvent(gate.get()); }
+  void Release() { SetEvent(gate.get()); }
   static void SetDriver(DWORD version) {
     for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
       RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", view, 0);
@@ -339,30 +414,64 @@ class ManagerRecordTest : public ManagerTest {
     return s;
   }
   std::string Rows() const { return NoCR(Drive("rows " + main + " " + std::to_string(IDC_REC_LIST)).out); }
-  // A dialog of the Manager other than the main window (message box, picker).
-  std::string OtherDialog(const std::string& title) const {
-    for (int i = 0; i < 25; ++i) {  // up to 50 s: the big recording takes a while under load
-      Driven d = Drive("-t 2000 find " + Quote("class=#32770,pid=" + pid + ",title=" + title));
-      std::istringstream in(NoCR(d.out));
-      std::string h;
-      while (std::getline(in, h))
-        if (!h.empty() && h != main) return h;
-    }
-    return "";
+  std::string Status() const { return Text(std::to_string(IDC_REC_STATUS)); }
+  bool WaitStatus(const std::string& text) const {
+    return Drive("-t 30000 wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " + Quote(text)).code == 0;
+  }
+  // A dialog of the Manager other than the main window (message box, picker)
+  // titled `title`, and when `text` is given, showing that message.
+  std::string OtherDialog(const std::string& title, const std::string& text = "") const {
+    std::string found;
+    wintest::WaitUntil(
+        [&] {
+          Driven d = Drive("-t 0 find " + Quote("class=#32770,pid=" + pid + ",title=" + title));
+          std::istringstream in(NoCR(d.out));
+          std::string h;
+          while (std::getline(in, h))
+            if (!h.empty() && h != main && (text.empty() || Drive("text " + h + " 65535").out == text)) {
+              found = h;
+              return true;
+            }
+          return false;
+        },
+        60000);
+    return found;
   }
   bool WaitFor(const std::function<bool()>& done, DWORD ms) { return wintest::WaitUntil(done, ms); }
+  // SAVE of the checked rows into `out`, through the picker; returns when
+  // the save has begun (its first "Reading").
+  void StartSave(const std::string& firstTitle) {
+    ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_REC_SAVE)).code, 0u);
+    std::string picker = OtherDialog("Please select folder.");
+    ASSERT_FALSE(picker.empty()) << "no folder picker";
+    ASSERT_EQ(Drive("browse-select " + picker + " " + Quote(out.path())).code, 0u);
+    ASSERT_EQ(Drive("post-click " + picker + " 1").code, 0u);
+    ASSERT_TRUE(WaitStatus("  Reading  [ " + firstTitle + " ]")) << Status();
+  }
+  // Returns once the Manager's window thread has handled everything sent to
+  // it so far, input included: a right click on the list is input, handled
+  // after what came before it, and shows the list's menu; Escape closes it.
+  void Settle() {
+    std::string menu = "class=#32768,pid=" + pid;
+    ASSERT_EQ(Drive("mouse " + main + " " + std::to_string(IDC_REC_LIST) + " button=right").code, 0u);
+    ASSERT_EQ(Drive("find " + menu).code, 0u) << "no menu: the window does not take input";
+    ASSERT_EQ(Drive("keys " + main + " ESC").code, 0u);
+    ASSERT_EQ(Drive("gone " + menu).code, 0u);
+  }
 
   teststore::Store store;
   testpaths::TempFolder out{"manager-rec"};
-  std::string faults;
+  std::string gateName;
+  fw::UniqueHandle gate;
   std::unique_ptr<testsim::Micsim> sim;
 };
+
+const char kRows[] = "0\t 00001\tFirst Song\n0\t 00002\tSecond Song";
 
 TEST_F(ManagerRecordTest, ListSaveAndPlayAsAUserWould) {
   std::string list = std::to_string(IDC_REC_LIST);
   ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
-  const std::string rows = "0\t 00001\tFirst Song\n0\t 00002\tSecond Song\n0\t 00003\tBig Song";
-  ASSERT_TRUE(WaitFor([&] { return Rows() == rows; }, 20000)) << Rows();
+  ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
 
   // The selected row's details within a second.
   ASSERT_EQ(Drive("select-row " + main + " " + list + " 1").code, 0u);
@@ -372,64 +481,103 @@ TEST_F(ManagerRecordTest, ListSaveAndPlayAsAUserWould) {
   EXPECT_TRUE(WaitFor([&] { return NoCR(Text(std::to_string(IDC_REC_INFO))) == mp2; }, 3000))
       << Text(std::to_string(IDC_REC_INFO));
 
-  // Select All from the list's menu command, then SAVE into a folder.
+  // Select All from the list's menu command, then SAVE into a folder; the
+  // first read waits at the gate for a picture of the save under way.
   ASSERT_EQ(Drive("command " + main + " 32772").code, 0u);
   EXPECT_TRUE(WaitFor([&] { return Rows().find("0\t") == std::string::npos; }, 5000)) << Rows();
-  ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_REC_SAVE)).code, 0u);
-  std::string picker = OtherDialog("Please select folder.");
-  ASSERT_FALSE(picker.empty()) << "no folder picker";
-  // Busy: EXIT and BACKGROUND IMAGE are refused.
-  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_EXIT)).code, 0u);
-  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_BACKGROUND_IMAGE)).code, 0u);
-  EXPECT_EQ(Text(), kTitleRecord);
-  EXPECT_EQ(Check(IDC_RECORD), "1");
-  EXPECT_TRUE(manager.Running());
-
-  ASSERT_EQ(Drive("browse-select " + picker + " " + Quote(out.path())).code, 0u);
-  ASSERT_EQ(Drive("post-click " + picker + " 1").code, 0u);
-  // The save under way (the big recording takes a moment).
-  EXPECT_EQ(Drive("-t 20000 wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " +
-                  Quote("  Reading  [ Big Song ]")).code, 0u);
+  Hold();
+  StartSave("First Song");
   Screenshot(main, "manager-record-saving");
-  std::string box = OtherDialog(kTitleRecord);
+  Release();
+  std::string box = OtherDialog(kTitleRecord, "complete.");
   ASSERT_FALSE(box.empty()) << "no message";
-  EXPECT_EQ(Drive("text " + box + " 65535").out, "complete.");
-  ASSERT_EQ(Drive("click " + box + " 1").code, 0u);
-  EXPECT_TRUE(WaitFor([&] { return Rows() == rows; }, 5000)) << "saved rows unchecked: " << Rows();
+  EXPECT_EQ(Status(), "  ") << "the page is idle again by the time the message shows";
+  // PLAY at once after "complete." is taken (nothing is checked: it says so).
+  ASSERT_EQ(Drive("post-click " + box + " 1").code, 0u);
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_PLAY)).code, 0u);
+  std::string nothing = OtherDialog(kTitleRecord, "not selected rec data");
+  ASSERT_FALSE(nothing.empty()) << "PLAY right after \"complete.\" was ignored";
+  ASSERT_EQ(Drive("post-click " + nothing + " 1").code, 0u);
+  EXPECT_EQ(Rows(), kRows) << "saved rows unchecked";
   EXPECT_EQ(teststore::ReadAll(out / "REC00002.MP2"),
             teststore::Bytes(store.mp2.begin(), store.mp2.end() - 512));
   EXPECT_TRUE(std::filesystem::exists(out / "REC00001.WAV"));
-  EXPECT_TRUE(std::filesystem::exists(out / "REC00003.MP2"));
 
   // PLAY the first: the clock runs; PLAY again stops.
   ASSERT_EQ(Drive("check-row " + main + " " + list + " 0 1").code, 0u);
   ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_PLAY)).code, 0u);
-  EXPECT_EQ(Drive("-t 20000 wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " +
-                  Quote("  Playing  [ First Song ]    [ 00:02 ]")).code, 0u)
-      << Text(std::to_string(IDC_REC_STATUS));
+  EXPECT_TRUE(WaitStatus("  Playing  [ First Song ]    [ 00:02 ]")) << Status();
   Screenshot(main, "manager-record-playing");
   ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_PLAY)).code, 0u);
-  EXPECT_EQ(Drive("wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " + Quote("  ")).code, 0u);
+  EXPECT_TRUE(WaitStatus("  "));
 
   // Idle again: EXIT ends the program.
   ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_EXIT)).code, 0u);
-  EXPECT_TRUE(manager.Wait(10000));
+  EXPECT_TRUE(manager.Wait(kWait));
   EXPECT_EQ(manager.ExitCode(), 0u);
 }
 
-class ManagerSlowListTest : public ManagerRecordTest {
- protected:
-  void SetUp() override {
-    faults = "--slow-list 3000";
-    ManagerRecordTest::SetUp();
-  }
-};
-
-TEST_F(ManagerSlowListTest, ClosingTheMainWindowDuringAListEndsCleanly) {
+// While a SAVE or a PLAY reads from the device, the page is busy: EXIT, the
+// other page, the title bar's close and Escape are all refused, with the
+// window enabled and taking input. Idle, Enter in the list does not end the
+// program either, and the close does.
+TEST_F(ManagerRecordTest, BusyPageRefusesExitSwitchCloseAndEscape) {
   ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
-  Sleep(500);
-  ASSERT_EQ(Drive("close " + main).code, 0u);
-  EXPECT_TRUE(manager.Wait(15000)) << "the program did not end";
+  ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+  ASSERT_EQ(Drive("mouse " + main + " " + std::to_string(IDC_REC_LIST)).code, 0u);
+  ASSERT_EQ(Drive("keys " + main + " ENTER").code, 0u);
+  Settle();
+  ASSERT_TRUE(manager.Running()) << "Enter in the list ended the program";
+
+  auto refusals = [&](const char* during) {
+    SCOPED_TRACE(during);
+    ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_EXIT)).code, 0u);
+    ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_BACKGROUND_IMAGE)).code, 0u);
+    ASSERT_EQ(Drive("syscommand " + main + " " + std::to_string(SC_CLOSE)).code, 0u);
+    ASSERT_EQ(Drive("keys " + main + " ESC").code, 0u);
+    Settle();
+    EXPECT_TRUE(manager.Running());
+    EXPECT_EQ(Text(), kTitleRecord);
+    EXPECT_EQ(Check(IDC_RECORD), "1");
+    EXPECT_EQ(Check(IDC_BACKGROUND_IMAGE), "0");
+  };
+  ASSERT_EQ(Drive("command " + main + " 32772").code, 0u);  // Select All
+  Hold();
+  StartSave("First Song");
+  refusals("SAVE");
+  Release();
+  // The save goes on to its end: nothing above ended the program or the page.
+  std::string box = OtherDialog(kTitleRecord, "complete.");
+  ASSERT_FALSE(box.empty()) << "the save did not complete";
+  ASSERT_EQ(Drive("post-click " + box + " 1").code, 0u);
+
+  ASSERT_EQ(Drive("check-row " + main + " " + std::to_string(IDC_REC_LIST) + " 0 1").code, 0u);
+  Hold();
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_PLAY)).code, 0u);
+  ASSERT_TRUE(WaitStatus("  Reading  [ First Song ]")) << Status();
+  refusals("PLAY");
+  Release();
+  EXPECT_TRUE(WaitStatus("  Playing  [ First Song ]    [ 00:01 ]")) << Status();
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_PLAY)).code, 0u);  // stop
+  EXPECT_TRUE(WaitStatus("  "));
+
+  ASSERT_EQ(Drive("syscommand " + main + " " + std::to_string(SC_CLOSE)).code, 0u);
+  EXPECT_TRUE(manager.Wait(kWait)) << "idle, the close ends the program";
+  EXPECT_EQ(manager.ExitCode(), 0u);
+}
+
+// A LIST leaves the page idle: the close is taken while the device has not
+// answered yet, and the program ends once the job has.
+TEST_F(ManagerRecordTest, ClosingDuringAListWaitsForTheJobAndEndsCleanly) {
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
+  ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+  Hold();
+  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
+  ASSERT_TRUE(WaitFor([&] { return Rows().empty(); }, 20000)) << "the second LIST has not begun";
+  ASSERT_EQ(Drive("syscommand " + main + " " + std::to_string(SC_CLOSE)).code, 0u);
+  ASSERT_EQ(Drive("gone " + Quote(MainSpec(kTitleRecord))).code, 0u) << "the close was not taken";
+  Release();
+  EXPECT_TRUE(manager.Wait(kWait)) << "the program did not end";
   EXPECT_EQ(manager.ExitCode(), 0u);
 }
 

@@ -12,6 +12,16 @@
 // "text=LABEL", "class=CLS" (the first of that class) or "0x1234".
 // Exit codes: 0 done, 1 not found / timed out / failed, 2 usage.
 //
+// The verbs that act as a user (click, post-click, mouse, drag, keys, chars)
+// wait up to the timeout until a user could act: the target shown, neither it
+// nor a window it lies in disabled (a modal window disables its owner), and
+// for the mouse nothing else lying over the point; otherwise they fail (1)
+// and say why. show waits until the window is in the state asked for.
+// wait-exit waits for a process that exists: an id that names no process
+// fails (1), since a process that has ended and that nothing holds open
+// cannot be told from a wrong id (its exit code is lost with it). A caller
+// that may come late keeps a handle of its own to the process.
+//
 // New commands: add a function and a line to kCommands.
 #include <windows.h>
 #include <commctrl.h>
@@ -39,6 +49,7 @@ void Fail(const char* fmt, const std::string& what) {
   std::fprintf(stderr, fmt, what.c_str());
   std::fprintf(stderr, "\n");
 }
+void Fail(const std::string& message) { std::fprintf(stderr, "windriver: %s\n", message.c_str()); }
 
 bool ParseInt(const std::string& s, long* value) {
   if (s.empty()) return false;
@@ -217,27 +228,65 @@ HWND Target(const Args& a, size_t i = 0) {
   return FindControl(w, a[i + 1]);
 }
 
+// Why a user could not act on `w` now; empty when they could.
+std::string Unusable(HWND w) {
+  if (!IsWindow(w)) return "is gone";
+  if (!IsWindowVisible(w)) return "is not shown";
+  HWND root = GetAncestor(w, GA_ROOT);
+  for (HWND h = w; h; h = h == root ? nullptr : GetAncestor(h, GA_PARENT))
+    if (!IsWindowEnabled(h)) return h == w ? "is disabled" : "lies in a disabled window " + Hex(h);
+  return "";
+}
+
+// Waits up to the timeout until a user could act on `w` (named `name` in
+// the message when they cannot).
+bool WaitUsable(HWND w, const std::string& name) {
+  std::string why;
+  if (wintest::WaitUntil([&] { return (why = Unusable(w)).empty(); }, g_timeout)) return true;
+  Fail("\"" + name + "\" (" + Hex(w) + ") " + why);
+  return false;
+}
+
 void PrintRect(const RECT& r) {
   std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 // --- input ------------------------------------------------------------------
 
-void Activate(HWND wnd) {
+// Brings the window `wnd` lies in to the foreground, where input goes;
+// false when it does not get there within the timeout.
+bool Activate(HWND wnd) {
   HWND top = GetAncestor(wnd, GA_ROOT);
   SetForegroundWindow(top);
   BringWindowToTop(top);
-  Sleep(100);
+  if (wintest::WaitUntil([&] { return GetForegroundWindow() == top; }, g_timeout)) return true;
+  Fail(Hex(top) + " does not come to the foreground (" + Hex(GetForegroundWindow()) + " is there)");
+  return false;
 }
 
-void MouseAt(int x, int y, DWORD flags) {
+// Waits until the screen point shows `wnd` or one of its descendants, not
+// another window lying over it.
+bool WaitPointShows(HWND wnd, POINT p) {
+  HWND at = nullptr;
+  auto shows = [&] {
+    at = WindowFromPoint(p);
+    return at == wnd || IsChild(wnd, at);
+  };
+  if (wintest::WaitUntil(shows, g_timeout)) return true;
+  Fail("at " + std::to_string(p.x) + "," + std::to_string(p.y) + " lies " + Hex(at) + " (\"" +
+       wintest::ClassName(at) + "\"), not " + Hex(wnd));
+  return false;
+}
+
+bool MouseAt(int x, int y, DWORD flags) {
   INPUT in{};
   in.type = INPUT_MOUSE;
   in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
   in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
   in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
-  SendInput(1, &in, sizeof in);
+  bool sent = SendInput(1, &in, sizeof in) == 1;
   Sleep(30);
+  return sent;
 }
 
 // "X,Y" into a point.
@@ -286,14 +335,15 @@ bool ParseKeys(const std::string& s, std::vector<WORD>* keys) {
   return !keys->empty();
 }
 
-void SendKey(WORD vk, bool up) {
+bool SendKey(WORD vk, bool up) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;
   in.ki.wVk = vk;
   in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
   in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof in);
+  bool sent = SendInput(1, &in, sizeof in) == 1;
   Sleep(20);
+  return sent;
 }
 
 // --- screenshots -------------------------------------------------------------
@@ -451,18 +501,24 @@ int CmdClient(const Args& a) {
 
 int CmdClick(const Args& a) {
   HWND w = Target(a);
-  if (!w) return 1;
-  // A click that opens a modal window returns only when it closes: do not
-  // wait for that.
+  if (!w || !WaitUsable(w, a.back())) return 1;
   DWORD_PTR r = 0;
-  SendMessageTimeoutA(w, BM_CLICK, 0, 0, SMTO_NORMAL, 3000, &r);
-  return 0;
+  SetLastError(ERROR_SUCCESS);
+  if (SendMessageTimeoutA(w, BM_CLICK, 0, 0, SMTO_NORMAL, 3000, &r)) return 0;
+  // A click that opens a modal window (a message box, a picker) is answered
+  // only when that closes: taken, still being handled.
+  DWORD error = GetLastError();
+  if (error == ERROR_TIMEOUT) return 0;
+  Fail("the click on \"" + a.back() + "\" could not be sent (error " + std::to_string(error) + ")");
+  return 1;
 }
 
 int CmdPostClick(const Args& a) {
   HWND w = Target(a);
-  if (!w) return 1;
-  return PostMessageA(w, BM_CLICK, 0, 0) ? 0 : 1;
+  if (!w || !WaitUsable(w, a.back())) return 1;
+  if (PostMessageA(w, BM_CLICK, 0, 0)) return 0;
+  Fail("the click on \"" + a.back() + "\" could not be posted");
+  return 1;
 }
 
 // mouse WINDOW [CONTROL] [at=X,Y] [button=left|right|double]
@@ -480,22 +536,25 @@ int CmdMouse(const Args& a) {
     }
     rest.pop_back();
   }
+  if (button != "left" && button != "right" && button != "double")
+    return Fail("bad button \"%s\" (left, right or double)", button), 2;
   HWND w = Target(rest);
-  if (!w) return 1;
+  if (!w || !WaitUsable(w, rest.back())) return 1;
   RECT c;
   GetClientRect(w, &c);
   POINT p = at.x >= 0 ? at : POINT{c.right / 2, c.bottom / 2};
   ClientToScreen(w, &p);
-  Activate(w);
-  MouseAt(p.x, p.y, 0);
+  if (!Activate(w) || !WaitPointShows(w, p)) return 1;
+  bool sent = MouseAt(p.x, p.y, 0);
   int clicks = button == "double" ? 2 : 1;
   DWORD down = button == "right" ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
   DWORD up = button == "right" ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
   for (int i = 0; i < clicks; ++i) {
-    MouseAt(p.x, p.y, down);
-    MouseAt(p.x, p.y, up);
+    sent = MouseAt(p.x, p.y, down) && sent;
+    sent = MouseAt(p.x, p.y, up) && sent;
   }
-  return 0;
+  if (!sent) Fail("the mouse input could not be sent%s", "");
+  return sent ? 0 : 1;
 }
 
 // drag WINDOW FROM_X,FROM_Y TO_X,TO_Y: left button held, in window
@@ -504,42 +563,45 @@ int CmdDrag(const Args& a) {
   HWND w = FindWindowArg(a[0]);
   POINT from, to;
   if (!ParsePoint(a[1], &from) || !ParsePoint(a[2], &to)) return Fail("bad points%s", ""), 2;
-  if (!w) return 1;
+  if (!w || !WaitUsable(w, a[0])) return 1;
   RECT r;
   GetWindowRect(w, &r);
-  Activate(w);
+  if (!Activate(w) || !WaitPointShows(w, POINT{r.left + from.x, r.top + from.y})) return 1;
   const int steps = 10;
-  MouseAt(r.left + from.x, r.top + from.y, 0);
-  MouseAt(r.left + from.x, r.top + from.y, MOUSEEVENTF_LEFTDOWN);
+  bool sent = MouseAt(r.left + from.x, r.top + from.y, 0);
+  sent = MouseAt(r.left + from.x, r.top + from.y, MOUSEEVENTF_LEFTDOWN) && sent;
   for (int i = 1; i <= steps; ++i)
-    MouseAt(r.left + from.x + (to.x - from.x) * i / steps,
-            r.top + from.y + (to.y - from.y) * i / steps, 0);
-  MouseAt(r.left + to.x, r.top + to.y, MOUSEEVENTF_LEFTUP);
+    sent = MouseAt(r.left + from.x + (to.x - from.x) * i / steps,
+                   r.top + from.y + (to.y - from.y) * i / steps, 0) && sent;
+  sent = MouseAt(r.left + to.x, r.top + to.y, MOUSEEVENTF_LEFTUP) && sent;
   Sleep(200);
-  return 0;
+  if (!sent) Fail("the mouse input could not be sent%s", "");
+  return sent ? 0 : 1;
 }
 
 int CmdKeys(const Args& a) {
-  HWND w = FindWindowArg(a[0]);
-  if (!w) return 1;
   std::vector<std::vector<WORD>> all;
   for (size_t i = 1; i < a.size(); ++i) {
     std::vector<WORD> keys;
     if (!ParseKeys(a[i], &keys)) return Fail("bad key \"%s\"", a[i]), 2;
     all.push_back(keys);
   }
-  Activate(w);
+  HWND w = FindWindowArg(a[0]);
+  if (!w || !WaitUsable(w, a[0]) || !Activate(w)) return 1;
+  bool sent = true;
   for (const auto& keys : all) {
-    for (WORD vk : keys) SendKey(vk, false);
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) SendKey(*it, true);
+    for (WORD vk : keys) sent = SendKey(vk, false) && sent;
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) sent = SendKey(*it, true) && sent;
   }
-  return 0;
+  if (!sent) Fail("the keys could not be sent%s", "");
+  return sent ? 0 : 1;
 }
 
 int CmdChars(const Args& a) {
   HWND w = Target(Args(a.begin(), a.end() - 1));
-  if (!w) return 1;
-  for (char c : a.back()) PostMessageA(w, WM_CHAR, static_cast<unsigned char>(c), 1);
+  if (!w || !WaitUsable(w, a[a.size() - 2])) return 1;
+  for (char c : a.back())
+    if (!PostMessageA(w, WM_CHAR, static_cast<unsigned char>(c), 1)) return Fail("cannot post to \"%s\"", a[0]), 1;
   return 0;
 }
 
@@ -604,11 +666,23 @@ int CmdShow(const Args& a) {
     const char* name;
     int cmd;
   } kShows[] = {{"min", SW_MINIMIZE}, {"max", SW_MAXIMIZE}, {"restore", SW_RESTORE}};
+  int cmd = -1;
+  for (const auto& s : kShows)
+    if (a[1] == s.name) cmd = s.cmd;
+  if (cmd < 0) return Fail("bad show \"%s\" (min, max or restore)", a[1]), 2;
   HWND w = FindWindowArg(a[0]);
   if (!w) return 1;
-  for (const auto& s : kShows)
-    if (a[1] == s.name) return ShowWindowAsync(w, s.cmd), Sleep(300), 0;
-  return Fail("bad show \"%s\" (min, max or restore)", a[1]), 2;
+  if (!ShowWindowAsync(w, cmd)) return Fail("cannot ask \"%s\" to change its state", a[0]), 1;
+  auto reached = [&] {
+    switch (cmd) {
+      case SW_MINIMIZE: return IsIconic(w) != FALSE;
+      case SW_MAXIMIZE: return IsZoomed(w) != FALSE;
+      default: return !IsIconic(w) && !IsZoomed(w) && IsWindowVisible(w);
+    }
+  };
+  if (wintest::WaitUntil(reached, g_timeout)) return 0;
+  Fail("\"" + a[0] + "\" did not become " + a[1]);
+  return 1;
 }
 
 int Screenshot(const Args& a, bool clientOnly) {
@@ -664,7 +738,11 @@ int CmdWaitExit(const Args& a) {
   if (!ParseInt(a[0], &pid)) return Fail("bad process id \"%s\"", a[0]), 2;
   HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
                          static_cast<DWORD>(pid));
-  if (!p) return 0;  // already gone, its code lost
+  if (!p) {
+    // Ended with nothing holding it, or never there: the two look the same.
+    Fail("no process %s (ended and let go, or a wrong id): its exit code is unknown", a[0]);
+    return 1;
+  }
   DWORD code = 0;
   bool ended = WaitForSingleObject(p, g_timeout) == WAIT_OBJECT_0;
   if (ended) {
@@ -775,6 +853,33 @@ int CmdCheckRow(const Args& a) {
   return SetRowState(list, row, INDEXTOSTATEIMAGEMASK(on ? 2 : 1), LVIS_STATEIMAGEMASK) ? 0 : 1;
 }
 
+// The text of a tree view's selected item ("" when none), read through
+// memory `mem` of its process at `at`.
+std::string TreeSelection(HWND tree, RemoteMemory& mem, size_t at = 0) {
+  const size_t kText = MAX_PATH;
+  TVITEMA item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = reinterpret_cast<HTREEITEM>(SendTimeout(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  item.pszText = mem.at(at + sizeof(TVITEMA));
+  item.cchTextMax = static_cast<int>(kText);
+  char text[kText] = "";
+  if (item.hItem && mem.Write(&item, sizeof item, at) &&
+      SendTimeout(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(mem.at(at))))
+    mem.Read(text, kText - 1, at + sizeof(TVITEMA));
+  return text;
+}
+const size_t kTreeSelectionBytes = sizeof(TVITEMA) + MAX_PATH;
+
+// WINDOW [CONTROL]: the text of a tree view's selected item.
+int CmdTreeSelected(const Args& a) {
+  HWND tree = Target(a);
+  if (!tree) return 1;
+  RemoteMemory mem(tree, kTreeSelectionBytes);
+  if (!mem.ok()) return 1;
+  std::printf("%s\n", TreeSelection(tree, mem).c_str());
+  return 0;
+}
+
 // WINDOW PATH: makes PATH the selection of a shell folder picker. The dialog
 // may still make its own first selection after it shows, so ask again until
 // its tree shows the folder selected.
@@ -783,25 +888,13 @@ int CmdBrowseSelect(const Args& a) {
   if (!picker) return 1;
   HWND tree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
   std::string name = a[1].substr(a[1].find_last_of('\\') + 1);
-  const size_t kText = MAX_PATH;
-  RemoteMemory mem(picker, a[1].size() + 1 + sizeof(TVITEMA) + kText);
+  RemoteMemory mem(picker, a[1].size() + 1 + kTreeSelectionBytes);
   size_t itemAt = a[1].size() + 1;
   if (!tree || !mem.ok() || !mem.Write(a[1].c_str(), a[1].size() + 1)) return 1;
-  auto selected = [&] {
-    TVITEMA item{};
-    item.mask = TVIF_TEXT;
-    item.hItem = reinterpret_cast<HTREEITEM>(SendTimeout(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-    item.pszText = mem.at(itemAt + sizeof(TVITEMA));
-    item.cchTextMax = static_cast<int>(kText);
-    char text[kText] = "";
-    return item.hItem && mem.Write(&item, sizeof item, itemAt) &&
-           SendTimeout(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(mem.at(itemAt))) &&
-           mem.Read(text, kText - 1, itemAt + sizeof(TVITEMA)) && name == text;
-  };
   for (int i = 0; i < 10; ++i) {
     SendTimeout(picker, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(mem.at()));
     Sleep(500);
-    if (selected()) return 0;
+    if (TreeSelection(tree, mem, itemAt) == name) return 0;
   }
   Fail("the picker did not select \"%s\"", a[1]);
   return 1;
@@ -828,8 +921,8 @@ const Command kCommands[] = {
     {"check", 2, 2, CmdCheck, "WINDOW CONTROL         print the check state (0, 1, 2)"},
     {"rect", 1, 2, CmdRect, "WINDOW [CONTROL]       screen rectangle: x y width height"},
     {"client", 1, 2, CmdClient, "WINDOW [CONTROL]       client area on screen: x y width height"},
-    {"click", 2, 2, CmdClick, "WINDOW CONTROL         click a button (BM_CLICK)"},
-    {"post-click", 2, 2, CmdPostClick, "WINDOW CONTROL         post BM_CLICK, do not wait"},
+    {"click", 2, 2, CmdClick, "WINDOW CONTROL         click a button (BM_CLICK) a user could click"},
+    {"post-click", 2, 2, CmdPostClick, "WINDOW CONTROL         post BM_CLICK, do not wait for its handling"},
     {"mouse", 1, 4, CmdMouse,
      "WINDOW [CONTROL] [at=X,Y] [button=left|right|double]  real mouse click (client X,Y; "
      "default the centre)"},
@@ -847,10 +940,13 @@ const Command kCommands[] = {
     {"start", 1, 32, CmdStart,
      "PROGRAM [ARGS...]      start a program; print its process id (from a shell under Wine,\n"
      "                    read it from a file: the wineserver keeps a pipe open)"},
-    {"wait-exit", 1, 1, CmdWaitExit, "PID                    wait for its end; print its exit code"},
+    {"wait-exit", 1, 1, CmdWaitExit,
+     "PID                    wait for its end; print its exit code (a PID naming no process\n"
+     "                    fails: an ended process nothing holds is lost)"},
     {"rows", 2, 2, CmdRows, "WINDOW CONTROL         list-view rows: check state, then the columns (tabs)"},
     {"select-row", 3, 3, CmdSelectRow, "WINDOW CONTROL ROW     select a list-view row"},
     {"check-row", 4, 4, CmdCheckRow, "WINDOW CONTROL ROW 0|1 uncheck or check a list-view row"},
+    {"tree-selected", 1, 2, CmdTreeSelected, "WINDOW [CONTROL]       print a tree view's selected item"},
     {"browse-select", 2, 2, CmdBrowseSelect, "WINDOW PATH            select PATH in a shell folder picker"},
     {"help", 0, 0, CmdHelp, "                       this list"},
 };
@@ -859,7 +955,9 @@ int CmdHelp(const Args&) {
   std::printf("usage: windriver [-t TIMEOUT_MS] COMMAND ARGS...\n");
   for (const Command& c : kCommands) std::printf("  %-17s %s\n", c.name, c.usage);
   std::printf("WINDOW: 0xHANDLE | TITLE | class=CLS,pid=N,visible=0,title=TEXT\n"
-              "CONTROL: ID | text=LABEL | class=CLS | 0xHANDLE\n");
+              "CONTROL: ID | text=LABEL | class=CLS | 0xHANDLE\n"
+              "The input verbs wait until a user could act (shown, enabled, not covered)\n"
+              "and fail when they cannot.\n");
   return 0;
 }
 

@@ -274,6 +274,7 @@ void DeviceModel::HandleRaw(const uint8_t* p) {
       break;
     case RAW_REC_LIST_DATA: {
       if (m_faults.slowListMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.slowListMs));
+      if (m_faults.hold) m_faults.hold();
       std::vector<uint8_t> list = ListAnswer();
       size_t pos = 0;
       do {
@@ -354,6 +355,7 @@ void DeviceModel::HandleTransfer(const uint8_t* p) {
     case P_READ: {
       ++m_readCount;
       if (m_faults.slowReadMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.slowReadMs));
+      if (m_faults.hold) m_faults.hold();
       if (!m_file || c.param2 == 0 || c.param2 > kBulkPieceBytes || c.param1 > m_fileSize ||
           c.param2 > m_fileSize - c.param1) {
         Answer(kRefused);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct DeviceFaults {
   int records = -1;             // serve this many made-up records (up to 2048) instead of the store's
   int slowListMs = 0;           // take this long before answering the list command (a slow device)
   int slowReadMs = 0;           // take this long before answering each P_READ (a slow transfer)
+  // Called before the list command and each P_READ are answered: a device
+  // that stalls until its caller lets it go (micsim waits for a named event).
+  std::function<void()> hold;
 };
 
 class DeviceModel {

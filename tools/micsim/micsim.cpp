@@ -20,6 +20,9 @@
 //   --records N           serve N made-up records (up to 2048)
 //   --slow-list MS        take MS milliseconds before answering the list command
 //   --slow-read MS        take MS milliseconds before answering each P_READ
+//   --hold EVENT          before answering the list command and each P_READ, wait
+//                         until the named event EVENT is set (made, not set, when
+//                         missing): a device that stalls until a test lets it go
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -240,7 +243,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: micsim [--pipe NAME] STORE_DIR [--refuse-transfer N] [--zero-length-raw N]\n"
                "              [--short-read N] [--vanish-after BYTES] [--wrong-version] [--records N]\n"
-               "              [--slow-list MS] [--slow-read MS]\n");
+               "              [--slow-list MS] [--slow-read MS] [--hold EVENT]\n");
   return 2;
 }
 
@@ -267,6 +270,15 @@ int main(int argc, char** argv) {
     else if (a == "--records") faults.records = std::atoi(next("--records"));
     else if (a == "--slow-list") faults.slowListMs = std::atoi(next("--slow-list"));
     else if (a == "--slow-read") faults.slowReadMs = std::atoi(next("--slow-read"));
+    else if (a == "--hold") {
+      // Manual reset: once set, everything goes on until it is reset.
+      HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, next("--hold"));
+      if (!gate) {
+        std::fprintf(stderr, "micsim: cannot make the event (error %lu)\n", GetLastError());
+        return 1;
+      }
+      faults.hold = [gate] { WaitForSingleObject(gate, INFINITE); };
+    }
     else if (!a.empty() && a[0] == '-') return Usage();
     else if (store.empty()) store = a;
     else return Usage();
