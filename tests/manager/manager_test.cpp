@@ -444,7 +444,7 @@ class ManagerRecordTest : public ManagerTest {
     ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_REC_SAVE)).code, 0u);
     std::string picker = OtherDialog("Please select folder.");
     ASSERT_FALSE(picker.empty()) << "no folder picker";
-    ASSERT_EQ(Drive("browse-select " + picker + " " + Quote(out.path())).code, 0u);
+    ASSERT_EQ(Drive("-t 30000 browse-select " + picker + " " + Quote(out.path())).code, 0u);
     ASSERT_EQ(Drive("post-click " + picker + " 1").code, 0u);
     ASSERT_TRUE(WaitStatus("  Reading  [ " + firstTitle + " ]")) << Status();
   }

@@ -891,11 +891,13 @@ int CmdBrowseSelect(const Args& a) {
   RemoteMemory mem(picker, a[1].size() + 1 + kTreeSelectionBytes);
   size_t itemAt = a[1].size() + 1;
   if (!tree || !mem.ok() || !mem.Write(a[1].c_str(), a[1].size() + 1)) return 1;
-  for (int i = 0; i < 10; ++i) {
+  // In a new prefix, on a busy machine, the shell can take seconds to fill
+  // the tree down to the folder: asked again until the driver's time limit.
+  DWORD start = GetTickCount();
+  do {
     SendTimeout(picker, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(mem.at()));
-    Sleep(500);
-    if (TreeSelection(tree, mem, itemAt) == name) return 0;
-  }
+    if (wintest::WaitUntil([&] { return TreeSelection(tree, mem, itemAt) == name; }, 1000)) return 0;
+  } while (GetTickCount() - start < g_timeout);
   Fail("the picker did not select \"%s\"", a[1]);
   return 1;
 }
