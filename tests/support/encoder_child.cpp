@@ -5,6 +5,8 @@
 //   unsupported  identification prints nothing useful (width 0)
 //   broken       MEncoder prints some progress, then "Cannot open demuxer."
 //   forever      MEncoder prints progress until it is ended
+//   hanging      identification prints the values of "ok", then hangs until
+//                it is ended
 // MEncoder writes its -o file at its start, as the real one does.
 #include <windows.h>
 
@@ -51,6 +53,7 @@ int wmain(int argc, wchar_t** argv) {
       return 1;
     }
     Out("ID_VIDEO_WIDTH=640\nID_VIDEO_HEIGHT=360\nID_VIDEO_FPS=25.000\nID_LENGTH=5.00\n");
+    if (kind == "hanging") Sleep(INFINITE);
     return 0;
   }
   std::wstring source = argc > 1 ? argv[1] : L"";
