@@ -1,7 +1,7 @@
 // StartConversion end to end under Wine: the real MPlayer and MEncoder of
 // Debian, reached through the bridge program installed as bin\mplayer.exe
-// and bin\mencoder.exe, convert a video made by ffmpeg. IdentifyVideo with a
-// reader slower than its child.
+// and (behind the stand-in's slowed relay) bin\mencoder.exe, convert a video
+// made by ffmpeg. IdentifyVideo with a reader slower than its child.
 #include "encoder/engine/conversion.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +28,17 @@ using avi::ReadAviStreams;
 
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-// A program folder with the bridge as bin\mplayer.exe and bin\mencoder.exe.
+// A program folder: the bridge as bin\mplayer.exe, and as bin\mencoder.exe
+// the stand-in relaying the bridge's output slowed (the percentages of a
+// conversion then come over some seconds on any machine).
 class AppFolder {
  public:
   explicit AppFolder(bool withPrograms = true) : dir("app") {
     fs::create_directories(dir / "bin");
-    if (withPrograms)
-      for (const wchar_t* name : {L"mplayer.exe", L"mencoder.exe"}) Install(name, L"bridge.exe");
+    if (!withPrograms) return;
+    Install(L"mplayer.exe", L"bridge.exe");
+    Install(L"mencoder.exe", L"encoder_child.exe");
+    Install(L"relay\\mencoder.exe", L"bridge.exe");
   }
   // bin\NAME: a copy of PROGRAM of the test's folder.
   void Install(const std::wstring& name, const wchar_t* program) {

@@ -113,6 +113,11 @@ class ProgramFolder {
     fs::copy_file(self + mencoder, bin + L"\\mencoder.exe");
     fs::copy_file(self + L"bridge.exe", bin + L"\\identify\\mplayer.exe");
   }
+  // bin\mencoder.exe becomes the stand-in's slowed relay to the bridge.
+  void RelayEncoderToBridge() {
+    fs::create_directories(dir / "bin\\relay");
+    fs::copy_file(GetAppFolder() + L"bridge.exe", W(dir / "bin\\relay\\mencoder.exe"));
+  }
   std::wstring Path() const { return W(dir.path()) + L"\\"; }
   testpaths::TempFolder dir;
 };
@@ -362,7 +367,11 @@ TEST_F(MainWindow, ShutdownAfterCompleteAsksToAbortInsteadOfTheSummary) {
 // the bridge, a dropped video, percentages rising in the label and the bar.
 class RealConversion : public MainWindow {
  protected:
-  ProgramFolder real{L"bridge.exe", L"bridge.exe"};
+  void SetUp() override {
+    MainWindow::SetUp();
+    real.RelayEncoderToBridge();
+  }
+  ProgramFolder real{L"bridge.exe", L"encoder_child.exe"};
 };
 
 TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
@@ -387,8 +396,8 @@ TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
     return dlg.m_bFinished;
   }));
   EXPECT_EQ(Log(), L"\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
-  // The label changes with the one-second timer: a conversion of a few
-  // seconds shows at least two percentages, more on a slower machine.
+  // The label changes with the one-second timer; the relay passes the status
+  // lines on over some seconds: at least two percentages.
   ASSERT_GE(labels.size(), 2u);
   for (size_t i = 1; i < labels.size(); ++i) EXPECT_GE(_wtoi(labels[i].c_str()), _wtoi(labels[i - 1].c_str()));
   EXPECT_EQ(labels.front().size(), 4u) << "\"%3d%%\"";

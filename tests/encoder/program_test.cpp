@@ -99,14 +99,24 @@ class ProgramTest : public ::testing::Test {
       ASSERT_TRUE(CopyFileA((wintest::ExeDir() + f).c_str(), (dir / f).c_str(), FALSE)) << f;
     program = dir / "ZephraEncoder.exe";
     ASSERT_TRUE(CopyFileA((wintest::ExeDir() + "ZephraEncoder.exe").c_str(), program.c_str(), FALSE));
-    CreateDirectoryA((dir / "bin").c_str(), nullptr);
-    for (const char* f : {"bin\\mplayer.exe", "bin\\mencoder.exe"})
-      ASSERT_TRUE(CopyFileA((wintest::ExeDir() + "bridge.exe").c_str(), (dir / f).c_str(), FALSE));
+    // MPlayer the bridge; MEncoder the stand-in passing the bridge's output
+    // on slowed, so that the percentages come over some seconds on any machine.
+    Install("mplayer.exe", "bridge.exe");
+    Install("mencoder.exe", "encoder_child.exe");
+    Install("relay\\mencoder.exe", "bridge.exe");
   }
   void TearDown() override {
     for (Process* p : {&first, &next})
       if (p->pid() && p->Running()) p->Kill();
     RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+  }
+
+  // bin\NAME: a copy of PROGRAM of the test's folder.
+  void Install(const std::string& name, const char* program) {
+    std::string target = dir / ("bin\\" + name);
+    CreateDirectoryA((dir / "bin").c_str(), nullptr);
+    CreateDirectoryA(target.substr(0, target.find_last_of('\\')).c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((wintest::ExeDir() + program).c_str(), target.c_str(), FALSE)) << name;
   }
 
   HWND Start() {
