@@ -520,7 +520,8 @@ void CZephraEncoderDlg::ConvertNext() {
   SetConvertButton(IDI_EXIT, IDS_EXIT);
   m_step3.UpdateData();
   if (m_nConverted > 0 && m_step3.m_bShutdown) {
-    if (zephra::ShutdownSystem(fw::LoadStr(IDS_SHUTDOWN)) && Ask(IDS_ABORT_SHUTDOWN, MB_YESNO) == IDYES)
+    if (zephra::ShutdownSystem(fw::LoadStr(IDS_SHUTDOWN)) &&
+        Ask(IDS_ABORT_SHUTDOWN, MB_YESNO | MB_ICONQUESTION) == IDYES)
       zephra::CancelShutdown();
   } else {
     fw::App* app = fw::App::Current();

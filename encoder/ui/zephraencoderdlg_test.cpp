@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "encoder/app/appfolder.h"
+#include "encoder/app/shutdown.h"
 #include "fw/resources.h"
 #include "encoder/ui/previewfit.h"
 #include "encoder/res/resource.h"
@@ -48,6 +49,14 @@ bool Pump(DWORD ms, const std::function<bool()>& done = nullptr) {
   return done ? done() : true;
 }
 
+// The icon a message box shows (none: nullptr).
+HICON BoxIcon(HWND box) {
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if ((GetWindowLongPtrW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(c))
+      return reinterpret_cast<HICON>(SendMessageW(c, STM_GETICON, 0, 0));
+  return nullptr;
+}
+
 // Answers the message boxes this thread shows: the first rule whose text
 // occurs in the box's text gives the button; every text is recorded.
 class BoxAnswerer {
@@ -64,6 +73,11 @@ class BoxAnswerer {
   std::vector<std::wstring> Seen() {
     std::lock_guard<std::mutex> g(m_lock);
     return m_seen;
+  }
+  // Whether each box seen showed the question icon.
+  std::vector<bool> QuestionIcons() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_questionIcons;
   }
 
  private:
@@ -89,6 +103,7 @@ class BoxAnswerer {
         break;
       }
     me->m_seen.push_back(text);
+    me->m_questionIcons.push_back(BoxIcon(wnd) == LoadIconW(nullptr, IDI_QUESTION));
     me->m_done.push_back(wnd);
     PostMessageW(wnd, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     return TRUE;
@@ -99,9 +114,36 @@ class BoxAnswerer {
   std::mutex m_lock;
   std::vector<std::pair<std::wstring, int>> m_rules;
   std::vector<std::wstring> m_seen;
+  std::vector<bool> m_questionIcons;
   std::vector<HWND> m_done;
   std::thread m_worker;
 };
+
+// What the window asked of the system's shutdown.
+struct ShutdownRecord {
+  int initiated = 0, aborted = 0;
+  bool localMachine = false;
+  std::wstring message;
+  DWORD seconds = 0;
+  BOOL force = TRUE, restart = TRUE;
+  BOOL answer = TRUE;  // the system's
+};
+ShutdownRecord g_shutdown;
+
+BOOL WINAPI RecordInitiate(LPWSTR machine, LPWSTR message, DWORD seconds, BOOL force, BOOL restart, DWORD) {
+  ++g_shutdown.initiated;
+  g_shutdown.localMachine = machine == nullptr;
+  g_shutdown.message = message ? message : L"";
+  g_shutdown.seconds = seconds;
+  g_shutdown.force = force;
+  g_shutdown.restart = restart;
+  return g_shutdown.answer;
+}
+
+BOOL WINAPI RecordAbort(LPWSTR machine) {
+  g_shutdown.aborted += machine == nullptr;
+  return g_shutdown.answer;
+}
 
 // A program folder: bin\mplayer.exe and bin\mencoder.exe as given.
 class ProgramFolder {
@@ -350,17 +392,55 @@ TEST_F(MainWindow, ReadErrorEndsTheEntryAsFailedAndEmptyQueueReportsZero) {
       << std::string(log.begin(), log.end());
 }
 
-TEST_F(MainWindow, ShutdownAfterCompleteAsksToAbortInsteadOfTheSummary) {
-  dlg.AddFile(Source("one.avi", "ok"));
-  dlg.AddFile(Source("two.avi", "ok"));
+// "Shutdown after complete", with the system's two shutdown calls recorded:
+// the request, the abort on Yes, nothing more on No or when the system
+// refuses, and no request when no file was converted.
+TEST_F(MainWindow, ShutdownAfterCompleteRequestsAndAbortsOnYes) {
+  struct Case {
+    const char* name;
+    bool withFile;        // one file converted, or an empty list
+    BOOL systemAccepts;
+    int abortAnswer;
+    int initiated, aborted;
+    std::vector<std::wstring> boxes;
+  };
+  const std::wstring abort = L"Abort shutdown ?";
+  const Case cases[] = {
+      {"yes", true, TRUE, IDYES, 1, 1, {abort}},
+      {"no", true, TRUE, IDNO, 1, 0, {abort}},
+      {"refused", true, FALSE, IDYES, 1, 0, {}},
+      {"nothing converted", false, TRUE, IDYES, 0, 0, {L"\n0 file(s) converted.\n"}},
+  };
+  zephra::SystemShutdownCalls system = zephra::SetSystemShutdownCalls({RecordInitiate, RecordAbort});
   CheckDlgButton(dlg.m_step3.GetSafeHwnd(), IDC_SHUTDOWN, BST_CHECKED);
-  boxes.Answer(L"Abort shutdown ?", IDYES);
-  Click(dlg.GetItem(IDC_CONVERT));
-  ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
-  Pump(1000);
-  EXPECT_EQ(dlg.m_nConverted, 2);
-  EXPECT_NE(Log().find(L"\n2 file(s) converted.\n"), std::wstring::npos);
-  EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"Abort shutdown ?"}) << "no summary box";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_shutdown = ShutdownRecord{};
+    g_shutdown.answer = c.systemAccepts;
+    size_t before = boxes.Seen().size();
+    ListView_DeleteAllItems(List());
+    if (c.withFile) dlg.AddFile(Source("one.avi", "ok"));
+    boxes.Answer(abort, c.abortAnswer);
+    Click(dlg.GetItem(IDC_CONVERT));
+    ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+    EXPECT_EQ(dlg.m_nConverted, c.withFile ? 1 : 0);
+    EXPECT_EQ(g_shutdown.initiated, c.initiated);
+    EXPECT_EQ(g_shutdown.aborted, c.aborted);
+    if (c.initiated) {
+      EXPECT_TRUE(g_shutdown.localMachine);
+      EXPECT_EQ(g_shutdown.message, L"The system is shutdown.");
+      EXPECT_EQ(g_shutdown.seconds, 30u);
+      EXPECT_FALSE(g_shutdown.force) << "applications are not forced to close";
+      EXPECT_FALSE(g_shutdown.restart);
+    }
+    std::vector<std::wstring> seen = boxes.Seen();
+    EXPECT_EQ(std::vector<std::wstring>(seen.begin() + before, seen.end()), c.boxes);
+    if (!c.boxes.empty() && c.boxes[0] == abort) {
+      EXPECT_TRUE(boxes.QuestionIcons().back()) << "question icon";
+    }
+    Click(dlg.GetItem(IDC_PREV));
+  }
+  zephra::SetSystemShutdownCalls(system);
 }
 
 // One real conversion from a click: the real MPlayer and MEncoder through
