@@ -11,9 +11,11 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,7 +60,8 @@ HICON BoxIcon(HWND box) {
 }
 
 // Answers the message boxes this thread shows: the first rule whose text
-// occurs in the box's text gives the button; every text is recorded.
+// occurs in the box's text gives the button, after its action (run on the
+// answerer's thread while the box stays open); every text is recorded.
 class BoxAnswerer {
  public:
   explicit BoxAnswerer(DWORD thread) : m_thread(thread), m_worker([this] { Run(); }) {}
@@ -66,9 +69,9 @@ class BoxAnswerer {
     m_stop = true;
     m_worker.join();
   }
-  void Answer(const std::wstring& part, int button) {
+  void Answer(const std::wstring& part, int button, std::function<void()> whileOpen = nullptr) {
     std::lock_guard<std::mutex> g(m_lock);
-    m_rules.insert(m_rules.begin(), {part, button});
+    m_rules.insert(m_rules.begin(), {part, button, std::move(whileOpen)});
   }
   std::vector<std::wstring> Seen() {
     std::lock_guard<std::mutex> g(m_lock);
@@ -81,9 +84,16 @@ class BoxAnswerer {
   }
 
  private:
+  struct Rule {
+    std::wstring part;
+    int button;
+    std::function<void()> whileOpen;
+  };
   void Run() {
     while (!m_stop) {
+      m_found.clear();
       EnumThreadWindows(m_thread, Visit, reinterpret_cast<LPARAM>(this));
+      for (HWND box : m_found) Handle(box);
       Sleep(50);
     }
   }
@@ -92,32 +102,86 @@ class BoxAnswerer {
     wchar_t cls[32] = {};
     GetClassNameW(wnd, cls, 32);
     if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd) || !GetDlgItem(wnd, 0xFFFF)) return TRUE;
-    if (std::find(me->m_done.begin(), me->m_done.end(), wnd) != me->m_done.end()) return TRUE;
-    wchar_t text[1024] = {};
-    GetDlgItemTextW(wnd, 0xFFFF, text, 1024);
-    std::lock_guard<std::mutex> g(me->m_lock);
-    int button = IDOK;
-    for (auto& rule : me->m_rules)
-      if (std::wstring(text).find(rule.first) != std::wstring::npos) {
-        button = rule.second;
-        break;
-      }
-    me->m_seen.push_back(text);
-    me->m_questionIcons.push_back(BoxIcon(wnd) == LoadIconW(nullptr, IDI_QUESTION));
-    me->m_done.push_back(wnd);
-    PostMessageW(wnd, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    if (std::find(me->m_done.begin(), me->m_done.end(), wnd) == me->m_done.end()) me->m_found.push_back(wnd);
     return TRUE;
+  }
+  void Handle(HWND box) {
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    Rule rule{L"", IDOK, nullptr};
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      for (const Rule& r : m_rules)
+        if (std::wstring(text).find(r.part) != std::wstring::npos) {
+          rule = r;
+          break;
+        }
+      m_seen.push_back(text);
+      m_questionIcons.push_back(BoxIcon(box) == LoadIconW(nullptr, IDI_QUESTION));
+    }
+    m_done.push_back(box);
+    if (rule.whileOpen) rule.whileOpen();
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(rule.button, BN_CLICKED), 0);
   }
 
   DWORD m_thread;
   std::atomic<bool> m_stop{false};
   std::mutex m_lock;
-  std::vector<std::pair<std::wstring, int>> m_rules;
+  std::vector<Rule> m_rules;
   std::vector<std::wstring> m_seen;
   std::vector<bool> m_questionIcons;
-  std::vector<HWND> m_done;
+  std::vector<HWND> m_done, m_found;
   std::thread m_worker;
 };
+
+// A window of the test's thread that counts the messages posted to it: once
+// one posted after a message of the window under test has arrived, that one
+// has been handled (one thread, one queue, in order).
+class QueueMarker {
+ public:
+  QueueMarker() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"vt-queue-marker";
+    RegisterClassW(&wc);
+    m_wnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  }
+  ~QueueMarker() { DestroyWindow(m_wnd); }
+  // Posts a mark; Passed(mark) once the test's thread has taken it, and so
+  // every message posted to that thread before it.
+  int Post() {
+    int mark = ++s_posted;
+    PostMessageW(m_wnd, WM_APP + 77, static_cast<WPARAM>(mark), 0);
+    return mark;
+  }
+  bool Passed(int mark) const { return s_arrived >= mark; }
+  // From another thread, while the test's thread runs a message loop.
+  bool Drain() {
+    int mark = Post();
+    return wintest::WaitUntil([&] { return Passed(mark); }, 60000);
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_APP + 77) {
+      s_arrived = std::max(s_arrived.load(), static_cast<int>(wp));
+      return 0;
+    }
+    return DefWindowProcW(wnd, msg, wp, lp);
+  }
+  static std::atomic<int> s_posted, s_arrived;
+  HWND m_wnd;
+};
+std::atomic<int> QueueMarker::s_posted{0}, QueueMarker::s_arrived{0};
+
+// A handle of the process that `redirector` runs now (none: nullptr).
+HANDLE ChildOf(const CRedirector& redirector) {
+  HANDLE child = nullptr;
+  DuplicateHandle(GetCurrentProcess(), redirector.m_hChildProcess.load(), GetCurrentProcess(), &child, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
+  return child;
+}
 
 // What the window asked of the system's shutdown.
 struct ShutdownRecord {
@@ -192,6 +256,7 @@ class MainWindow : public ::testing::Test {
   testpaths::TempFolder videos{"videos"};
   CZephraEncoderDlg dlg;
   BoxAnswerer boxes{GetCurrentThreadId()};
+  QueueMarker queue;
 };
 
 TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
@@ -441,6 +506,64 @@ TEST_F(MainWindow, ShutdownAfterCompleteRequestsAndAbortsOnYes) {
     Click(dlg.GetItem(IDC_PREV));
   }
   zephra::SetSystemShutdownCalls(system);
+}
+
+// A question held open while the running conversion ends: the queue waits
+// for the answer (the window stays disabled under the question, the log
+// unchanged), then acts on it; No goes on with the queue, Yes cancels it.
+TEST_F(MainWindow, QueueWaitsForTheStillDoQuestion) {
+  const std::wstring started = L"\ngated.avi file converting...";
+  struct Case {
+    int answer;
+    std::wstring log;
+    std::vector<std::wstring> boxes;
+  };
+  const std::wstring question = fw::LoadStr(IDS_CONVERSION_NOT_COMPLETE);
+  const Case cases[] = {
+      {IDNO, started + L"OK.\n\nnext.avi file converting...OK.\n\n2 file(s) converted.\n",
+       {question, L"\n2 file(s) converted.\n"}},
+      {IDYES, started + L"\nConversion has been canceled.\n", {question}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer == IDYES ? "Yes" : "No");
+    Click(dlg.GetItem(IDC_PREV));
+    SetWindowTextW(dlg.m_step3.Log(), L"");
+    ListView_DeleteAllItems(List());
+    fs::remove(videos / "gated.avi.go");
+    size_t before = boxes.Seen().size();
+    dlg.AddFile(Source("gated.avi", "gated"));
+    dlg.AddFile(Source("next.avi", "ok"));
+    Click(dlg.GetItem(IDC_CONVERT));
+    ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
+    HANDLE child = ChildOf(dlg.m_redirEncoder);
+    ASSERT_NE(child, nullptr);
+
+    bool ended = false, drained = false;
+    BOOL enabledUnderTheBox = TRUE;
+    std::wstring logUnderTheBox;
+    boxes.Answer(L"Still do?", c.answer, [&] {
+      // The conversion ends while the question is open, its reader posts
+      // the end, and the window's thread takes what was posted after it.
+      std::ofstream(videos / "gated.avi.go") << "go\n";
+      ended = WaitForSingleObject(child, 30000) == WAIT_OBJECT_0 &&
+              wintest::WaitUntil([&] { return dlg.m_redirEncoder.m_dwThreadId == 0; }, 30000);
+      drained = queue.Drain();
+      enabledUnderTheBox = IsWindowEnabled(dlg.GetSafeHwnd());
+      logUnderTheBox = Log();
+    });
+    Click(dlg.GetItem(IDC_CONVERT));
+    CloseHandle(child);
+    EXPECT_TRUE(ended && drained);
+    EXPECT_FALSE(enabledUnderTheBox) << "the window was enabled under the question";
+    EXPECT_EQ(logUnderTheBox, started);
+    ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+    int mark = queue.Post();  // after whatever the answer posted
+    ASSERT_TRUE(Pump(60000, [&] { return queue.Passed(mark); }));
+    EXPECT_EQ(Log(), c.log);
+    std::vector<std::wstring> seen = boxes.Seen();
+    EXPECT_EQ(std::vector<std::wstring>(seen.begin() + before, seen.end()), c.boxes);
+    EXPECT_EQ(Checked(0), c.answer == IDYES) << "a cancelled entry stays checked";
+  }
 }
 
 // One real conversion from a click: the real MPlayer and MEncoder through

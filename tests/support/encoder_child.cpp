@@ -4,6 +4,8 @@
 //   unsupported  identification prints nothing useful (width 0)
 //   broken       MEncoder prints some progress, then "Cannot open demuxer."
 //   forever      MEncoder prints progress until it is ended
+//   gated        MEncoder prints progress until the file <source>.go exists,
+//                then ends as "ok" does
 //   hanging      identification prints the values of "ok", then hangs until
 //                it is ended
 // MEncoder writes its -o file at its start, as the real one does.
@@ -148,6 +150,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (kind == "forever") {
     for (;;) Progress(0, 80);
+  }
+  if (kind == "gated") {
+    for (int p = 0; !Exists(source + L".go"); p = p < 80 ? p + 20 : 0) Status(p);
   }
   Progress(0, 99);
   Out("\nVideo stream: 1000.000 kbit/s\n");
