@@ -44,8 +44,7 @@ CZephraEncoderDlg::CZephraEncoderDlg(HWND parent)
 
 CZephraEncoderDlg::~CZephraEncoderDlg() {
   RemoveFilter();
-  TerminateChild(m_redirPlayer);
-  TerminateChild(m_redirEncoder);
+  EndChildren();
 }
 
 BOOL CZephraEncoderDlg::OnInitDialog() {
@@ -126,8 +125,17 @@ BOOL CZephraEncoderDlg::OnInitDialog() {
 
 void CZephraEncoderDlg::OnDestroyed() {
   RemoveFilter();
+  EndChildren();
+}
+
+void CZephraEncoderDlg::EndChildren() {
   TerminateChild(m_redirPlayer);
   TerminateChild(m_redirEncoder);
+  // The reader threads post through m_poster and write into the redirectors:
+  // they are stopped and joined before any of that goes away.
+  m_redirInfo.ReleaseChild();
+  m_redirPlayer.ReleaseChild();
+  m_redirEncoder.ReleaseChild();
 }
 
 void CZephraEncoderDlg::TerminateChild(CRedirector& redirector) {

@@ -126,6 +126,8 @@ class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::
   };
   void LeaveModal();
   void OnReaderMessage(UINT msg);
+  // Stops the children and the reader threads at the window's end.
+  void EndChildren();
 
   void SetBusy(bool busy);
   void SetConvertButton(UINT icon, UINT text);

@@ -566,6 +566,30 @@ TEST_F(MainWindow, QueueWaitsForTheStillDoQuestion) {
   }
 }
 
+// Closing the window ends the children it runs and stops their reader
+// threads before anything the readers use goes away.
+void ExpectClosingEnds(CZephraEncoderDlg& dlg, CRedirector& running) {
+  HANDLE child = ChildOf(running);
+  ASSERT_NE(child, nullptr);
+  HANDLE reader = OpenThread(SYNCHRONIZE, FALSE, running.m_dwThreadId);
+  ASSERT_NE(reader, nullptr);
+  DestroyWindow(dlg.GetSafeHwnd());
+  EXPECT_EQ(WaitForSingleObject(reader, 0), WAIT_OBJECT_0) << "its reader outlived the window";
+  for (CRedirector* r : {static_cast<CRedirector*>(&dlg.m_redirInfo), static_cast<CRedirector*>(&dlg.m_redirPlayer),
+                         static_cast<CRedirector*>(&dlg.m_redirEncoder)})
+    EXPECT_EQ(r->m_dwThreadId, 0u);
+  EXPECT_EQ(WaitForSingleObject(child, 30000), WAIT_OBJECT_0) << "the child outlived the window";
+  CloseHandle(reader);
+  CloseHandle(child);
+}
+
+TEST_F(MainWindow, ClosingDuringAConversionEndsTheEncoderAndItsReader) {
+  dlg.AddFile(Source("long.avi", "forever"));
+  Click(dlg.GetItem(IDC_CONVERT));
+  ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
+  ExpectClosingEnds(dlg, dlg.m_redirEncoder);
+}
+
 // One real conversion from a click: the real MPlayer and MEncoder through
 // the bridge, a dropped video, percentages rising in the label and the bar.
 class RealConversion : public MainWindow {
@@ -735,6 +759,14 @@ TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
   Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   ASSERT_TRUE(Pump(30000, [&] { return boxes.Seen().size() == 2; }));
   EXPECT_EQ(boxes.Seen()[1], L"After reinstalling the program, please try again!");
+}
+
+TEST_F(Preview, ClosingDuringAPreviewEndsThePlayerAndItsReader) {
+  SetEnvironmentVariableW(L"VT_PREVIEW_SPEED", L"0.05");  // plays on for 100 s
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
+  ASSERT_TRUE(dlg.m_step1.m_bPreviewing);
+  ASSERT_TRUE(Pump(15000, [&] { return Player() != nullptr; }));
+  ExpectClosingEnds(dlg, dlg.m_redirPlayer);
 }
 
 // The same windows in Korean, from the Korean language library.
