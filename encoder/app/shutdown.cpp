@@ -6,6 +6,8 @@
 
 namespace {
 
+zephra::SystemShutdownCalls g_calls = {::InitiateSystemShutdownExW, ::AbortSystemShutdownW};
+
 // Turns the shutdown privilege of this process on or off. Fails also when the
 // system reports that the privilege was not assigned to the token.
 bool SetShutdownPrivilege(HANDLE token, bool on) {
@@ -33,8 +35,8 @@ bool ShutdownSystem(const std::wstring& message) {
   fw::UniqueHandle token = OpenOwnToken();
   if (!token || !SetShutdownPrivilege(token.get(), true)) return false;
   std::wstring text = message;  // the call takes a writable text
-  if (!::InitiateSystemShutdownExW(nullptr, &text[0], 30, FALSE, FALSE,
-                                   SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_FLAG_PLANNED))
+  if (!g_calls.initiate(nullptr, &text[0], 30, FALSE, FALSE,
+                        SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_FLAG_PLANNED))
     return false;
   SetShutdownPrivilege(token.get(), false);
   return true;
@@ -43,9 +45,15 @@ bool ShutdownSystem(const std::wstring& message) {
 bool CancelShutdown() {
   fw::UniqueHandle token = OpenOwnToken();
   if (!token || !SetShutdownPrivilege(token.get(), true)) return false;
-  if (!::AbortSystemShutdownW(nullptr)) return false;
+  if (!g_calls.abort(nullptr)) return false;
   SetShutdownPrivilege(token.get(), false);
   return true;
+}
+
+SystemShutdownCalls SetSystemShutdownCalls(const SystemShutdownCalls& calls) {
+  SystemShutdownCalls old = g_calls;
+  g_calls = calls;
+  return old;
 }
 
 }  // namespace zephra

@@ -27,6 +27,10 @@ bool IdentifyVideo(const std::wstring& appFolder, const std::wstring& source, CR
       break;
     }
   }
+  // The reader may still be appending to the collected text (a child ended
+  // just now, or given up above): it is stopped and joined before the text
+  // is read.
+  info.ReleaseChild();
   info.ParseIdentification();
   return true;
 }

@@ -27,8 +27,9 @@ constexpr int kConversionStarted = 0;
 constexpr int kConversionNotStarted = 1;
 
 // Runs MPlayer -identify on `source` with `info` and waits for it (1 s, then
-// up to 21 polls of 500 ms, after which the child is ended). False when
-// MPlayer could not be started.
+// up to 21 polls of 500 ms, after which the child is ended); the values are
+// read once its reader thread has stopped. False when MPlayer could not be
+// started.
 bool IdentifyVideo(const std::wstring& appFolder, const std::wstring& source, CRedirMediaInfo& info);
 
 // 0 when MEncoder runs (its end comes as WM_ENCODE_FINISHED), 1 when not.

@@ -1,6 +1,7 @@
 // StartConversion end to end under Wine: the real MPlayer and MEncoder of
 // Debian, reached through the bridge program installed as bin\mplayer.exe
-// and bin\mencoder.exe, convert a video made by ffmpeg.
+// and (behind the stand-in's slowed relay) bin\mencoder.exe, convert a video
+// made by ffmpeg. IdentifyVideo with a reader slower than its child.
 #include "encoder/engine/conversion.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,23 @@ using avi::ReadAviStreams;
 
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-// A program folder with the bridge as bin\mplayer.exe and bin\mencoder.exe.
+// A program folder: the bridge as bin\mplayer.exe, and as bin\mencoder.exe
+// the stand-in relaying the bridge's output slowed (the percentages of a
+// conversion then come over some seconds on any machine).
 class AppFolder {
  public:
   explicit AppFolder(bool withPrograms = true) : dir("app") {
     fs::create_directories(dir / "bin");
-    if (withPrograms)
-      for (const wchar_t* name : {L"mplayer.exe", L"mencoder.exe"})
-        fs::copy_file(GetAppFolder() + L"bridge.exe", W(dir / "bin") + L"\\" + name);
+    if (!withPrograms) return;
+    Install(L"mplayer.exe", L"bridge.exe");
+    Install(L"mencoder.exe", L"encoder_child.exe");
+    Install(L"relay\\mencoder.exe", L"bridge.exe");
+  }
+  // bin\NAME: a copy of PROGRAM of the test's folder.
+  void Install(const std::wstring& name, const wchar_t* program) {
+    fs::path target = W(dir / "bin") + L"\\" + name;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(GetAppFolder() + program, target, fs::copy_options::overwrite_existing);
   }
   std::wstring Path() const { return W(dir.path()) + L"\\"; }
   testpaths::TempFolder dir;
@@ -182,6 +192,56 @@ TEST_F(Conversion, MissingProgramsAndUnquotablePaths) {
   EXPECT_EQ(StartConversion(W(videos.path()) + L"\\a\" -o \"x.mp4", info, encoder, host, app.Path()),
             kConversionNotStarted);
   EXPECT_EQ(host.reinstallMessages, 1);
+}
+
+// The identification's reader, slowed: it holds the first piece of output
+// until the run is being stopped, as a reader that has fallen behind its
+// child does.
+class SlowInfo : public CRedirMediaInfo {
+ public:
+  SlowInfo() : m_stopAsked(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~SlowInfo() override {
+    SetEvent(m_stopAsked);
+    ReleaseChildBase();
+    CloseHandle(m_stopAsked);
+  }
+  void ReleaseChild() override {
+    if (m_dwThreadId != 0) SetEvent(m_stopAsked);  // a run is being stopped
+    CRedirMediaInfo::ReleaseChild();
+  }
+  void OnChildOutput(const wchar_t* text) override {
+    if (m_first.exchange(false)) {
+      holding = true;
+      WaitForSingleObject(m_stopAsked, 60000);
+      holding = false;
+    }
+    CRedirMediaInfo::OnChildOutput(text);
+  }
+  std::atomic<bool> holding{false};
+
+ private:
+  std::atomic<bool> m_first{true};
+  HANDLE m_stopAsked;
+};
+
+// MPlayer prints the values and then hangs: the identification gives it up
+// after its last wait, and reads the values only once the reader, still
+// holding them, has stopped.
+TEST_F(Conversion, IdentificationGivenUpReadsTheValuesAfterItsReader) {
+  app.Install(L"mplayer.exe", L"encoder_child.exe");
+  std::ofstream(videos / "hangs.avi") << "hanging\n";
+  SlowInfo slow;
+  ASSERT_TRUE(IdentifyVideo(app.Path(), W(videos / "hangs.avi"), slow));
+  EXPECT_FALSE(slow.holding) << "the reader still runs";
+  EXPECT_EQ(slow.m_dwThreadId, 0u);
+  EXPECT_EQ(slow.m_nWidth, 640);
+  EXPECT_EQ(slow.m_nHeight, 360);
+  EXPECT_EQ(slow.m_nLength, 5);
+  HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, slow.m_pi.dwProcessId);
+  if (child) {
+    EXPECT_EQ(WaitForSingleObject(child, 30000), WAIT_OBJECT_0) << "MPlayer is ended";
+    CloseHandle(child);
+  }
 }
 
 TEST(DemoRedirector, RecordedFailureClearsSucceeded) {

@@ -97,8 +97,10 @@ void PreviewParser::OnPiece(const wchar_t* piece) {
     m_strCollected.clear();
   }
   if (Contains(m_strCollected, kExitMarker)) {
-    m_pOwner->Post(WM_PREVIEW_FINISHED);
+    // Set before the post: the window takes the message for this run's end
+    // only when it already sees the flag.
     m_bEnded = true;
+    m_pOwner->Post(WM_PREVIEW_FINISHED);
   }
 }
 

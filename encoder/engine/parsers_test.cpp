@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -195,6 +196,36 @@ TEST(Preview, VideoOutputPositionAndEnd) {
   q.OnPiece(L"VO");
   q.OnPiece(L": [gl] ok");
   EXPECT_EQ(owner2.posted, std::vector<unsigned>{WM_PREVIEW_STARTED});
+}
+
+// The window reads a parser's flags when it handles the parser's message (the
+// preview's end is taken only when "ended" is seen): each flag is set before
+// the message that reports it is posted.
+TEST(ReaderMessages, FlagsAreSetBeforeTheirMessage) {
+  struct FlagPoster : MessagePoster {
+    std::function<bool(unsigned)> flag;
+    std::vector<std::pair<unsigned, bool>> posted;
+    void Post(unsigned message) override { posted.push_back({message, flag(message)}); }
+  };
+  using Seen = std::vector<std::pair<unsigned, bool>>;
+
+  FlagPoster window;
+  PreviewParser player;
+  window.flag = [&](unsigned m) {
+    return m == WM_PREVIEW_STARTED ? player.m_bVideoOutputOpened.load() : player.m_bEnded.load();
+  };
+  player.m_pOwner = &window;
+  player.OnPiece(L"VO: [gl] 640x360 => 640x360 Packed BGR24\n");
+  player.OnPiece(kChildEndedText);
+  EXPECT_EQ(window.posted, (Seen{{WM_PREVIEW_STARTED, true}, {WM_PREVIEW_FINISHED, true}}));
+
+  // A failure and the end in one piece: the failure is seen with the end.
+  FlagPoster owner;
+  EncodeProgressParser encoder;
+  owner.flag = [&](unsigned) { return !encoder.m_bSucceeded.load(); };
+  encoder.m_pOwner = &owner;
+  encoder.OnPiece(L"\nCannot open demuxer.\r\n<EXIT>: Child process ended\r\n");
+  EXPECT_EQ(owner.posted, (Seen{{WM_ENCODE_FINISHED, true}}));
 }
 
 TEST(Preview, VideoOutputFailuresAndNoOwner) {

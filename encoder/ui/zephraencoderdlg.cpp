@@ -44,8 +44,7 @@ CZephraEncoderDlg::CZephraEncoderDlg(HWND parent)
 
 CZephraEncoderDlg::~CZephraEncoderDlg() {
   RemoveFilter();
-  TerminateChild(m_redirPlayer);
-  TerminateChild(m_redirEncoder);
+  EndChildren();
 }
 
 BOOL CZephraEncoderDlg::OnInitDialog() {
@@ -126,8 +125,17 @@ BOOL CZephraEncoderDlg::OnInitDialog() {
 
 void CZephraEncoderDlg::OnDestroyed() {
   RemoveFilter();
+  EndChildren();
+}
+
+void CZephraEncoderDlg::EndChildren() {
   TerminateChild(m_redirPlayer);
   TerminateChild(m_redirEncoder);
+  // The reader threads post through m_poster and write into the redirectors:
+  // they are stopped and joined before any of that goes away.
+  m_redirInfo.ReleaseChild();
+  m_redirPlayer.ReleaseChild();
+  m_redirEncoder.ReleaseChild();
 }
 
 void CZephraEncoderDlg::TerminateChild(CRedirector& redirector) {
@@ -136,18 +144,13 @@ void CZephraEncoderDlg::TerminateChild(CRedirector& redirector) {
 
 bool CZephraEncoderDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
-    // The messages of the reader threads are handled whatever loop
-    // dispatches them (the window's own, a message box's).
     case WM_ENCODE_FINISHED:
-      OnEncodeFinished();
-      return true;
     case WM_PREVIEW_STARTED:
-      ShowPreviewWindow();
-      return true;
     case WM_PREVIEW_FINISHED:
-      // Only the end of the player now running: a run given up while the
-      // next video output was tried may still report its end.
-      if (m_redirPlayer.m_bEnded || m_redirPlayer.m_dwThreadId == 0) StopPreview();
+      if (m_nModalDepth > 0)
+        m_deferredMessages.push_back(msg);  // handled once it has closed
+      else
+        OnReaderMessage(msg);
       return true;
     case WM_DROPFILES:
       AddDroppedFiles(reinterpret_cast<HDROP>(wp));
@@ -213,6 +216,30 @@ bool CZephraEncoderDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     default:
       return fw::Dialog::OnMessage(msg, wp, lp, result);
   }
+}
+
+void CZephraEncoderDlg::OnReaderMessage(UINT msg) {
+  switch (msg) {
+    case WM_ENCODE_FINISHED:
+      OnEncodeFinished();
+      break;
+    case WM_PREVIEW_STARTED:
+      ShowPreviewWindow();
+      break;
+    case WM_PREVIEW_FINISHED:
+      // Only the end of the player now running: a run given up while the
+      // next video output was tried may still report its end.
+      if (m_redirPlayer.m_bEnded || m_redirPlayer.m_dwThreadId == 0) StopPreview();
+      break;
+  }
+}
+
+void CZephraEncoderDlg::LeaveModal() {
+  if (--m_nModalDepth > 0) return;
+  // Posted again, not handled here: the code that opened the box acts on
+  // its answer first.
+  for (UINT msg : m_deferredMessages) ::PostMessageW(m_hWnd, msg, 0, 0);
+  m_deferredMessages.clear();
 }
 
 bool CZephraEncoderDlg::PreTranslateMessage(MSG& msg) {
@@ -301,10 +328,13 @@ std::wstring CZephraEncoderDlg::ProgramFolder() const {
   return folder;
 }
 
-int CZephraEncoderDlg::Ask(UINT id, UINT type) {
+int CZephraEncoderDlg::Ask(UINT id, UINT type) { return ShowMessageBox(fw::LoadStr(id), type); }
+
+int CZephraEncoderDlg::ShowMessageBox(const std::wstring& text, UINT type) {
   fw::App* app = fw::App::Current();
   std::wstring caption = app ? app->AppName() : m_strTitle;
-  return ::MessageBoxW(m_hWnd, fw::LoadStr(id).c_str(), caption.c_str(), type);
+  ModalScope modal(*this);
+  return ::MessageBoxW(m_hWnd, text.c_str(), caption.c_str(), type);
 }
 
 void CZephraEncoderDlg::SetBusy(bool busy) {
@@ -329,11 +359,15 @@ bool CZephraEncoderDlg::OnLanguageCommand(UINT id) {
   return true;
 }
 
-void CZephraEncoderDlg::ShowAbout() { m_skins->ShowAbout(m_hWnd, m_strBuildText); }
+void CZephraEncoderDlg::ShowAbout() {
+  ModalScope modal(*this);
+  m_skins->ShowAbout(m_hWnd, m_strBuildText);
+}
 
 void CZephraEncoderDlg::ShowLanguageMenu() {
   POINT cursor;
   ::GetCursorPos(&cursor);
+  ModalScope modal(*this);
   m_skins->TrackLanguageMenu(m_hWnd, cursor);
 }
 
@@ -377,7 +411,10 @@ void CZephraEncoderDlg::AddFilesDialog() {
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
   ofn.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
               OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-  if (!::GetOpenFileNameW(&ofn)) return;
+  {
+    ModalScope modal(*this);
+    if (!::GetOpenFileNameW(&ofn)) return;
+  }
   const wchar_t* p = buffer.data();
   std::wstring first = p;
   p += first.size() + 1;
@@ -520,12 +557,11 @@ void CZephraEncoderDlg::ConvertNext() {
   SetConvertButton(IDI_EXIT, IDS_EXIT);
   m_step3.UpdateData();
   if (m_nConverted > 0 && m_step3.m_bShutdown) {
-    if (zephra::ShutdownSystem(fw::LoadStr(IDS_SHUTDOWN)) && Ask(IDS_ABORT_SHUTDOWN, MB_YESNO) == IDYES)
+    if (zephra::ShutdownSystem(fw::LoadStr(IDS_SHUTDOWN)) &&
+        Ask(IDS_ABORT_SHUTDOWN, MB_YESNO | MB_ICONQUESTION) == IDYES)
       zephra::CancelShutdown();
   } else {
-    fw::App* app = fw::App::Current();
-    std::wstring caption = app ? app->AppName() : m_strTitle;
-    ::MessageBoxW(m_hWnd, summary.c_str(), caption.c_str(), MB_OK);
+    ShowMessageBox(summary, MB_OK);
   }
 }
 

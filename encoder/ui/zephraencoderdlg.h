@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "encoder/engine/conversion.h"
 #include "encoder/engine/redirector.h"
@@ -108,6 +109,26 @@ class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::
   bool PreTranslateMessage(MSG& msg) override;
 
  private:
+  // Something modal of the window is open: a question, a message box, the
+  // about box, a menu, the file open dialog. Its loop dispatches the reader
+  // threads' messages too; they are kept until it has closed and then
+  // handled by the window's own loop, so that no step of the queue or the
+  // preview runs under it and the answer is taken on the state it was asked on.
+  class ModalScope {
+   public:
+    explicit ModalScope(CZephraEncoderDlg& dlg) : m_dlg(dlg) { ++dlg.m_nModalDepth; }
+    ~ModalScope() { m_dlg.LeaveModal(); }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+   private:
+    CZephraEncoderDlg& m_dlg;
+  };
+  void LeaveModal();
+  void OnReaderMessage(UINT msg);
+  // Stops the children and the reader threads at the window's end.
+  void EndChildren();
+
   void SetBusy(bool busy);
   void SetConvertButton(UINT icon, UINT text);
   void SetButtonIcon(int id, UINT icon);
@@ -119,12 +140,15 @@ class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::
   void ShowAbout();
   void ShowLanguageMenu();
   int Ask(UINT id, UINT type);
+  int ShowMessageBox(const std::wstring& text, UINT type);
   HWND FindPlayer() const;
   void TerminateChild(CRedirector& redirector);
   std::wstring ProgramFolder() const;
   void PaintIcon();
 
   HWND m_hList = nullptr;
+  int m_nModalDepth = 0;
+  std::vector<UINT> m_deferredMessages;  // in the order they came
   WindowPoster m_poster;
   fw::UniqueFont m_heavyFont;
   fw::UniqueBrush m_busyBrush;

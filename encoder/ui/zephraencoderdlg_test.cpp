@@ -11,15 +11,18 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "encoder/app/appfolder.h"
+#include "encoder/app/shutdown.h"
 #include "fw/resources.h"
 #include "encoder/ui/previewfit.h"
 #include "encoder/res/resource.h"
@@ -48,8 +51,17 @@ bool Pump(DWORD ms, const std::function<bool()>& done = nullptr) {
   return done ? done() : true;
 }
 
+// The icon a message box shows (none: nullptr).
+HICON BoxIcon(HWND box) {
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if ((GetWindowLongPtrW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(c))
+      return reinterpret_cast<HICON>(SendMessageW(c, STM_GETICON, 0, 0));
+  return nullptr;
+}
+
 // Answers the message boxes this thread shows: the first rule whose text
-// occurs in the box's text gives the button; every text is recorded.
+// occurs in the box's text gives the button, after its action (run on the
+// answerer's thread while the box stays open); every text is recorded.
 class BoxAnswerer {
  public:
   explicit BoxAnswerer(DWORD thread) : m_thread(thread), m_worker([this] { Run(); }) {}
@@ -57,19 +69,31 @@ class BoxAnswerer {
     m_stop = true;
     m_worker.join();
   }
-  void Answer(const std::wstring& part, int button) {
+  void Answer(const std::wstring& part, int button, std::function<void()> whileOpen = nullptr) {
     std::lock_guard<std::mutex> g(m_lock);
-    m_rules.insert(m_rules.begin(), {part, button});
+    m_rules.insert(m_rules.begin(), {part, button, std::move(whileOpen)});
   }
   std::vector<std::wstring> Seen() {
     std::lock_guard<std::mutex> g(m_lock);
     return m_seen;
   }
+  // Whether each box seen showed the question icon.
+  std::vector<bool> QuestionIcons() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_questionIcons;
+  }
 
  private:
+  struct Rule {
+    std::wstring part;
+    int button;
+    std::function<void()> whileOpen;
+  };
   void Run() {
     while (!m_stop) {
+      m_found.clear();
       EnumThreadWindows(m_thread, Visit, reinterpret_cast<LPARAM>(this));
+      for (HWND box : m_found) Handle(box);
       Sleep(50);
     }
   }
@@ -78,30 +102,112 @@ class BoxAnswerer {
     wchar_t cls[32] = {};
     GetClassNameW(wnd, cls, 32);
     if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd) || !GetDlgItem(wnd, 0xFFFF)) return TRUE;
-    if (std::find(me->m_done.begin(), me->m_done.end(), wnd) != me->m_done.end()) return TRUE;
-    wchar_t text[1024] = {};
-    GetDlgItemTextW(wnd, 0xFFFF, text, 1024);
-    std::lock_guard<std::mutex> g(me->m_lock);
-    int button = IDOK;
-    for (auto& rule : me->m_rules)
-      if (std::wstring(text).find(rule.first) != std::wstring::npos) {
-        button = rule.second;
-        break;
-      }
-    me->m_seen.push_back(text);
-    me->m_done.push_back(wnd);
-    PostMessageW(wnd, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    if (std::find(me->m_done.begin(), me->m_done.end(), wnd) == me->m_done.end()) me->m_found.push_back(wnd);
     return TRUE;
+  }
+  void Handle(HWND box) {
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    Rule rule{L"", IDOK, nullptr};
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      for (const Rule& r : m_rules)
+        if (std::wstring(text).find(r.part) != std::wstring::npos) {
+          rule = r;
+          break;
+        }
+      m_seen.push_back(text);
+      m_questionIcons.push_back(BoxIcon(box) == LoadIconW(nullptr, IDI_QUESTION));
+    }
+    m_done.push_back(box);
+    if (rule.whileOpen) rule.whileOpen();
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(rule.button, BN_CLICKED), 0);
   }
 
   DWORD m_thread;
   std::atomic<bool> m_stop{false};
   std::mutex m_lock;
-  std::vector<std::pair<std::wstring, int>> m_rules;
+  std::vector<Rule> m_rules;
   std::vector<std::wstring> m_seen;
-  std::vector<HWND> m_done;
+  std::vector<bool> m_questionIcons;
+  std::vector<HWND> m_done, m_found;
   std::thread m_worker;
 };
+
+// A window of the test's thread that counts the messages posted to it: once
+// one posted after a message of the window under test has arrived, that one
+// has been handled (one thread, one queue, in order).
+class QueueMarker {
+ public:
+  QueueMarker() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"vt-queue-marker";
+    RegisterClassW(&wc);
+    m_wnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  }
+  ~QueueMarker() { DestroyWindow(m_wnd); }
+  // Posts a mark; Passed(mark) once the test's thread has taken it, and so
+  // every message posted to that thread before it.
+  int Post() {
+    int mark = ++s_posted;
+    PostMessageW(m_wnd, WM_APP + 77, static_cast<WPARAM>(mark), 0);
+    return mark;
+  }
+  bool Passed(int mark) const { return s_arrived >= mark; }
+  // From another thread, while the test's thread runs a message loop.
+  bool Drain() {
+    int mark = Post();
+    return wintest::WaitUntil([&] { return Passed(mark); }, 60000);
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_APP + 77) {
+      s_arrived = std::max(s_arrived.load(), static_cast<int>(wp));
+      return 0;
+    }
+    return DefWindowProcW(wnd, msg, wp, lp);
+  }
+  static std::atomic<int> s_posted, s_arrived;
+  HWND m_wnd;
+};
+std::atomic<int> QueueMarker::s_posted{0}, QueueMarker::s_arrived{0};
+
+// A handle of the process that `redirector` runs now (none: nullptr).
+HANDLE ChildOf(const CRedirector& redirector) {
+  HANDLE child = nullptr;
+  DuplicateHandle(GetCurrentProcess(), redirector.m_hChildProcess.load(), GetCurrentProcess(), &child, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
+  return child;
+}
+
+// What the window asked of the system's shutdown.
+struct ShutdownRecord {
+  int initiated = 0, aborted = 0;
+  bool localMachine = false;
+  std::wstring message;
+  DWORD seconds = 0;
+  BOOL force = TRUE, restart = TRUE;
+  BOOL answer = TRUE;  // the system's
+};
+ShutdownRecord g_shutdown;
+
+BOOL WINAPI RecordInitiate(LPWSTR machine, LPWSTR message, DWORD seconds, BOOL force, BOOL restart, DWORD) {
+  ++g_shutdown.initiated;
+  g_shutdown.localMachine = machine == nullptr;
+  g_shutdown.message = message ? message : L"";
+  g_shutdown.seconds = seconds;
+  g_shutdown.force = force;
+  g_shutdown.restart = restart;
+  return g_shutdown.answer;
+}
+
+BOOL WINAPI RecordAbort(LPWSTR machine) {
+  g_shutdown.aborted += machine == nullptr;
+  return g_shutdown.answer;
+}
 
 // A program folder: bin\mplayer.exe and bin\mencoder.exe as given.
 class ProgramFolder {
@@ -112,6 +218,11 @@ class ProgramFolder {
     fs::copy_file(self + mplayer, bin + L"\\mplayer.exe");
     fs::copy_file(self + mencoder, bin + L"\\mencoder.exe");
     fs::copy_file(self + L"bridge.exe", bin + L"\\identify\\mplayer.exe");
+  }
+  // bin\mencoder.exe becomes the stand-in's slowed relay to the bridge.
+  void RelayEncoderToBridge() {
+    fs::create_directories(dir / "bin\\relay");
+    fs::copy_file(GetAppFolder() + L"bridge.exe", W(dir / "bin\\relay\\mencoder.exe"));
   }
   std::wstring Path() const { return W(dir.path()) + L"\\"; }
   testpaths::TempFolder dir;
@@ -145,6 +256,7 @@ class MainWindow : public ::testing::Test {
   testpaths::TempFolder videos{"videos"};
   CZephraEncoderDlg dlg;
   BoxAnswerer boxes{GetCurrentThreadId()};
+  QueueMarker queue;
 };
 
 TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
@@ -345,24 +457,148 @@ TEST_F(MainWindow, ReadErrorEndsTheEntryAsFailedAndEmptyQueueReportsZero) {
       << std::string(log.begin(), log.end());
 }
 
-TEST_F(MainWindow, ShutdownAfterCompleteAsksToAbortInsteadOfTheSummary) {
-  dlg.AddFile(Source("one.avi", "ok"));
-  dlg.AddFile(Source("two.avi", "ok"));
+// "Shutdown after complete", with the system's two shutdown calls recorded:
+// the request, the abort on Yes, nothing more on No or when the system
+// refuses, and no request when no file was converted.
+TEST_F(MainWindow, ShutdownAfterCompleteRequestsAndAbortsOnYes) {
+  struct Case {
+    const char* name;
+    bool withFile;        // one file converted, or an empty list
+    BOOL systemAccepts;
+    int abortAnswer;
+    int initiated, aborted;
+    std::vector<std::wstring> boxes;
+  };
+  const std::wstring abort = L"Abort shutdown ?";
+  const Case cases[] = {
+      {"yes", true, TRUE, IDYES, 1, 1, {abort}},
+      {"no", true, TRUE, IDNO, 1, 0, {abort}},
+      {"refused", true, FALSE, IDYES, 1, 0, {}},
+      {"nothing converted", false, TRUE, IDYES, 0, 0, {L"\n0 file(s) converted.\n"}},
+  };
+  zephra::SystemShutdownCalls system = zephra::SetSystemShutdownCalls({RecordInitiate, RecordAbort});
   CheckDlgButton(dlg.m_step3.GetSafeHwnd(), IDC_SHUTDOWN, BST_CHECKED);
-  boxes.Answer(L"Abort shutdown ?", IDYES);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_shutdown = ShutdownRecord{};
+    g_shutdown.answer = c.systemAccepts;
+    size_t before = boxes.Seen().size();
+    ListView_DeleteAllItems(List());
+    if (c.withFile) dlg.AddFile(Source("one.avi", "ok"));
+    boxes.Answer(abort, c.abortAnswer);
+    Click(dlg.GetItem(IDC_CONVERT));
+    ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+    EXPECT_EQ(dlg.m_nConverted, c.withFile ? 1 : 0);
+    EXPECT_EQ(g_shutdown.initiated, c.initiated);
+    EXPECT_EQ(g_shutdown.aborted, c.aborted);
+    if (c.initiated) {
+      EXPECT_TRUE(g_shutdown.localMachine);
+      EXPECT_EQ(g_shutdown.message, L"The system is shutdown.");
+      EXPECT_EQ(g_shutdown.seconds, 30u);
+      EXPECT_FALSE(g_shutdown.force) << "applications are not forced to close";
+      EXPECT_FALSE(g_shutdown.restart);
+    }
+    std::vector<std::wstring> seen = boxes.Seen();
+    EXPECT_EQ(std::vector<std::wstring>(seen.begin() + before, seen.end()), c.boxes);
+    if (!c.boxes.empty() && c.boxes[0] == abort) {
+      EXPECT_TRUE(boxes.QuestionIcons().back()) << "question icon";
+    }
+    Click(dlg.GetItem(IDC_PREV));
+  }
+  zephra::SetSystemShutdownCalls(system);
+}
+
+// A question held open while the running conversion ends: the queue waits
+// for the answer (the window stays disabled under the question, the log
+// unchanged), then acts on it; No goes on with the queue, Yes cancels it.
+TEST_F(MainWindow, QueueWaitsForTheStillDoQuestion) {
+  const std::wstring started = L"\ngated.avi file converting...";
+  struct Case {
+    int answer;
+    std::wstring log;
+    std::vector<std::wstring> boxes;
+  };
+  const std::wstring question = fw::LoadStr(IDS_CONVERSION_NOT_COMPLETE);
+  const Case cases[] = {
+      {IDNO, started + L"OK.\n\nnext.avi file converting...OK.\n\n2 file(s) converted.\n",
+       {question, L"\n2 file(s) converted.\n"}},
+      {IDYES, started + L"\nConversion has been canceled.\n", {question}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer == IDYES ? "Yes" : "No");
+    Click(dlg.GetItem(IDC_PREV));
+    SetWindowTextW(dlg.m_step3.Log(), L"");
+    ListView_DeleteAllItems(List());
+    fs::remove(videos / "gated.avi.go");
+    size_t before = boxes.Seen().size();
+    dlg.AddFile(Source("gated.avi", "gated"));
+    dlg.AddFile(Source("next.avi", "ok"));
+    Click(dlg.GetItem(IDC_CONVERT));
+    ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
+    HANDLE child = ChildOf(dlg.m_redirEncoder);
+    ASSERT_NE(child, nullptr);
+
+    bool ended = false, drained = false;
+    BOOL enabledUnderTheBox = TRUE;
+    std::wstring logUnderTheBox;
+    boxes.Answer(L"Still do?", c.answer, [&] {
+      // The conversion ends while the question is open, its reader posts
+      // the end, and the window's thread takes what was posted after it.
+      std::ofstream(videos / "gated.avi.go") << "go\n";
+      ended = WaitForSingleObject(child, 30000) == WAIT_OBJECT_0 &&
+              wintest::WaitUntil([&] { return dlg.m_redirEncoder.m_dwThreadId == 0; }, 30000);
+      drained = queue.Drain();
+      enabledUnderTheBox = IsWindowEnabled(dlg.GetSafeHwnd());
+      logUnderTheBox = Log();
+    });
+    Click(dlg.GetItem(IDC_CONVERT));
+    CloseHandle(child);
+    EXPECT_TRUE(ended && drained);
+    EXPECT_FALSE(enabledUnderTheBox) << "the window was enabled under the question";
+    EXPECT_EQ(logUnderTheBox, started);
+    ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+    int mark = queue.Post();  // after whatever the answer posted
+    ASSERT_TRUE(Pump(60000, [&] { return queue.Passed(mark); }));
+    EXPECT_EQ(Log(), c.log);
+    std::vector<std::wstring> seen = boxes.Seen();
+    EXPECT_EQ(std::vector<std::wstring>(seen.begin() + before, seen.end()), c.boxes);
+    EXPECT_EQ(Checked(0), c.answer == IDYES) << "a cancelled entry stays checked";
+  }
+}
+
+// Closing the window ends the children it runs and stops their reader
+// threads before anything the readers use goes away.
+void ExpectClosingEnds(CZephraEncoderDlg& dlg, CRedirector& running) {
+  HANDLE child = ChildOf(running);
+  ASSERT_NE(child, nullptr);
+  HANDLE reader = OpenThread(SYNCHRONIZE, FALSE, running.m_dwThreadId);
+  ASSERT_NE(reader, nullptr);
+  DestroyWindow(dlg.GetSafeHwnd());
+  EXPECT_EQ(WaitForSingleObject(reader, 0), WAIT_OBJECT_0) << "its reader outlived the window";
+  for (CRedirector* r : {static_cast<CRedirector*>(&dlg.m_redirInfo), static_cast<CRedirector*>(&dlg.m_redirPlayer),
+                         static_cast<CRedirector*>(&dlg.m_redirEncoder)})
+    EXPECT_EQ(r->m_dwThreadId, 0u);
+  EXPECT_EQ(WaitForSingleObject(child, 30000), WAIT_OBJECT_0) << "the child outlived the window";
+  CloseHandle(reader);
+  CloseHandle(child);
+}
+
+TEST_F(MainWindow, ClosingDuringAConversionEndsTheEncoderAndItsReader) {
+  dlg.AddFile(Source("long.avi", "forever"));
   Click(dlg.GetItem(IDC_CONVERT));
-  ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
-  Pump(1000);
-  EXPECT_EQ(dlg.m_nConverted, 2);
-  EXPECT_NE(Log().find(L"\n2 file(s) converted.\n"), std::wstring::npos);
-  EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"Abort shutdown ?"}) << "no summary box";
+  ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
+  ExpectClosingEnds(dlg, dlg.m_redirEncoder);
 }
 
 // One real conversion from a click: the real MPlayer and MEncoder through
 // the bridge, a dropped video, percentages rising in the label and the bar.
 class RealConversion : public MainWindow {
  protected:
-  ProgramFolder real{L"bridge.exe", L"bridge.exe"};
+  void SetUp() override {
+    MainWindow::SetUp();
+    real.RelayEncoderToBridge();
+  }
+  ProgramFolder real{L"bridge.exe", L"encoder_child.exe"};
 };
 
 TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
@@ -387,8 +623,8 @@ TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
     return dlg.m_bFinished;
   }));
   EXPECT_EQ(Log(), L"\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
-  // The label changes with the one-second timer: a conversion of a few
-  // seconds shows at least two percentages, more on a slower machine.
+  // The label changes with the one-second timer; the relay passes the status
+  // lines on over some seconds: at least two percentages.
   ASSERT_GE(labels.size(), 2u);
   for (size_t i = 1; i < labels.size(); ++i) EXPECT_GE(_wtoi(labels[i].c_str()), _wtoi(labels[i - 1].c_str()));
   EXPECT_EQ(labels.front().size(), 4u) << "\"%3d%%\"";
@@ -523,6 +759,14 @@ TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
   Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   ASSERT_TRUE(Pump(30000, [&] { return boxes.Seen().size() == 2; }));
   EXPECT_EQ(boxes.Seen()[1], L"After reinstalling the program, please try again!");
+}
+
+TEST_F(Preview, ClosingDuringAPreviewEndsThePlayerAndItsReader) {
+  SetEnvironmentVariableW(L"VT_PREVIEW_SPEED", L"0.05");  // plays on for 100 s
+  Click(dlg.m_step1.GetItem(IDC_PREVIEW));
+  ASSERT_TRUE(dlg.m_step1.m_bPreviewing);
+  ASSERT_TRUE(Pump(15000, [&] { return Player() != nullptr; }));
+  ExpectClosingEnds(dlg, dlg.m_redirPlayer);
 }
 
 // The same windows in Korean, from the Korean language library.

@@ -1,17 +1,21 @@
 // The real Zephra Encoder as a user meets it: the program laid out in a test
 // folder with its language libraries, licence texts and bin\ (the bridge to
-// the real MPlayer and MEncoder), on Wine's registry, driven from outside.
-// Files come in as from Explorer through the window driver's "drop".
+// the real MPlayer and MEncoder, or stand-ins), on Wine's registry, driven
+// from outside. Files come in as from Explorer through the window driver's
+// "drop".
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "encoder/res/resource.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/unixrun.h"
 #include "tests/support/wintest.h"
 
 using wintest::Process;
@@ -102,6 +106,74 @@ HWND Control(HWND top, int id) {
   return search.found;
 }
 
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+  return s;
+}
+
+// The Windows processes running a program from `folder` or below it.
+std::vector<std::string> ProgramsRunningFrom(const std::string& folder) {
+  std::vector<std::string> found;
+  std::string prefix = Lower(folder + "\\");
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return {"(no process list)"};
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    if (!p) continue;
+    char image[MAX_PATH * 2] = {};
+    DWORD n = sizeof image;
+    DWORD code = 0;
+    if (QueryFullProcessImageNameA(p, 0, image, &n) && GetExitCodeProcess(p, &code) && code == STILL_ACTIVE &&
+        Lower(image).rfind(prefix, 0) == 0)
+      found.push_back(image);
+    CloseHandle(p);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// The Linux mplayer and mencoder processes (which the bridges start) whose
+// arguments name something in `folder`: read from the system's process list.
+std::vector<std::string> LinuxPlayersWorkingIn(const std::string& folder) {
+  std::string unixFolder = unixrun::UnixPath(std::wstring(folder.begin(), folder.end()));
+  std::vector<std::string> found;
+  if (unixFolder.empty()) return {"(no Unix path)"};
+  WIN32_FIND_DATAA f;
+  HANDLE find = FindFirstFileA("Z:\\proc\\*", &f);
+  if (find == INVALID_HANDLE_VALUE) return {"(no process list)"};
+  do {
+    if (!isdigit(static_cast<unsigned char>(f.cFileName[0]))) continue;
+    std::string args = wintest::ReadFileText(std::string("Z:\\proc\\") + f.cFileName + "\\cmdline");
+    std::string program = args.substr(0, args.find('\0'));
+    program = program.substr(program.find_last_of('/') + 1);
+    if ((program == "mplayer" || program == "mencoder") && args.find(unixFolder) != std::string::npos) {
+      std::replace(args.begin(), args.end(), '\0', ' ');
+      found.push_back(args);
+    }
+  } while (FindNextFileA(find, &f));
+  FindClose(find);
+  return found;
+}
+
+// Nothing the program started from its bin\ folder is left running: no
+// mplayer.exe or mencoder.exe (stand-ins or bridges), and no Linux MPlayer or
+// MEncoder of a bridge working on the test's files.
+void ExpectNoPlayersLeft(const std::string& dir) {
+  std::vector<std::string> windows, linux;
+  bool none = wintest::WaitUntil(
+      [&] {
+        windows = ProgramsRunningFrom(dir + "\\bin");
+        linux = LinuxPlayersWorkingIn(dir);
+        return windows.empty() && linux.empty();
+      },
+      30000);
+  EXPECT_TRUE(none);
+  EXPECT_EQ(windows, std::vector<std::string>{});
+  EXPECT_EQ(linux, std::vector<std::string>{});
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -112,14 +184,50 @@ class ProgramTest : public ::testing::Test {
       ASSERT_TRUE(CopyFileA((wintest::ExeDir() + f).c_str(), (dir / f).c_str(), FALSE)) << f;
     program = dir / "ZephraEncoder.exe";
     ASSERT_TRUE(CopyFileA((wintest::ExeDir() + "ZephraEncoder.exe").c_str(), program.c_str(), FALSE));
-    CreateDirectoryA((dir / "bin").c_str(), nullptr);
-    for (const char* f : {"bin\\mplayer.exe", "bin\\mencoder.exe"})
-      ASSERT_TRUE(CopyFileA((wintest::ExeDir() + "bridge.exe").c_str(), (dir / f).c_str(), FALSE));
+    // MPlayer the bridge; MEncoder the stand-in passing the bridge's output
+    // on slowed, so that the percentages come over some seconds on any machine.
+    Install("mplayer.exe", "bridge.exe");
+    Install("mencoder.exe", "encoder_child.exe");
+    Install("relay\\mencoder.exe", "bridge.exe");
   }
   void TearDown() override {
     for (Process* p : {&first, &next})
       if (p->pid() && p->Running()) p->Kill();
     RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
+    SetEnvironmentVariableA("VT_PREVIEW_SPEED", nullptr);
+  }
+
+  // bin\NAME: a copy of PROGRAM of the test's folder.
+  void Install(const std::string& name, const char* program) {
+    std::string target = dir / ("bin\\" + name);
+    CreateDirectoryA((dir / "bin").c_str(), nullptr);
+    CreateDirectoryA(target.substr(0, target.find_last_of('\\')).c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((wintest::ExeDir() + program).c_str(), target.c_str(), FALSE)) << name;
+  }
+
+  // Drops `file` on the main window and waits for its entry.
+  void Drop(HWND main, const std::string& file) {
+    Driver("drop " + Hex(main) + " \"" + file + "\"");
+    HWND list = Control(main, IDC_FILE_LIST);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kWait));
+  }
+
+  // The message box of the program other than `main`.
+  HWND Box(HWND main) {
+    HWND box = nullptr;
+    wintest::WaitUntil(
+        [&] {
+          for (HWND w : wintest::TopWindows(first.pid()))
+            if (w != main && IsWindowVisible(w) && wintest::ClassName(w) == "#32770") box = w;
+          return box != nullptr;
+        },
+        kWait);
+    return box;
+  }
+
+  void ClickClose(HWND main) {
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_CLOSE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(Control(main, IDC_CLOSE)));
   }
 
   HWND Start() {
@@ -188,6 +296,66 @@ TEST_F(ProgramTest, DroppedClipIsConvertedAndExitEndsTheProgram) {
   PostMessageW(Control(main, IDC_CONVERT), BM_CLICK, 0, 0);
   ASSERT_TRUE(first.Wait(kWait));
   EXPECT_EQ(first.ExitCode(), 0u);
+}
+
+// The close button during a conversion: "Still do?", Yes, and the program
+// ends with its encoder.
+TEST_F(ProgramTest, ClosingDuringAConversionLeavesNoEncoderRunning) {
+  Install("mplayer.exe", "encoder_child.exe");
+  ASSERT_TRUE(DeleteFileA((dir / "bin\\relay\\mencoder.exe").c_str()));  // the stand-in itself
+  HWND main = Start();
+  ASSERT_NE(main, nullptr);
+  std::string source = dir / "long.avi";
+  {
+    std::string text = "forever\n";  // a stand-in MEncoder that runs until it is ended
+    HANDLE f = CreateFileA(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    CloseHandle(f);
+  }
+  Drop(main, source);
+  PostMessageW(Control(main, IDC_CONVERT), BM_CLICK, 0, 0);
+  HWND time = Control(main, IDC_TIME);
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] {
+        std::wstring label = TextW(time);
+        return label.size() == 4 && label.back() == L'%' && _wtoi(label.c_str()) > 0;
+      },
+      kWait))
+      << wintest::WindowText(time);
+  ASSERT_FALSE(ProgramsRunningFrom(dir / "bin").empty()) << "the encoder runs";
+
+  ClickClose(main);
+  HWND box = Box(main);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(TextW(GetDlgItem(box, 0xFFFF)).find(L"Still do?"), std::wstring::npos);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+  ASSERT_TRUE(first.Wait(kWait));
+  EXPECT_EQ(first.ExitCode(), 0u);
+  ExpectNoPlayersLeft(dir.path());
+}
+
+// The close button while a preview plays: the program ends with its player.
+TEST_F(ProgramTest, ClosingDuringAPreviewLeavesNoPlayerRunning) {
+  Install("mplayer.exe", "preview_player.exe");
+  Install("identify\\mplayer.exe", "bridge.exe");
+  SetEnvironmentVariableA("VT_PREVIEW_SPEED", "0.05");  // the 5 s clip plays for 100 s
+  HWND main = Start();
+  ASSERT_NE(main, nullptr);
+  std::string clip = dir / "clip.avi";
+  ASSERT_TRUE(CopyFileA(testpaths::Fixture("video/clip.mp4").c_str(), clip.c_str(), FALSE));
+  Drop(main, clip);  // selected as it comes
+  HWND preview = Control(main, IDC_PREVIEW);
+  PostMessageW(preview, BM_CLICK, 0, 0);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return TextW(preview) == L"Stop Preview"; }, 60000))
+      << wintest::WindowText(preview);
+  ASSERT_FALSE(ProgramsRunningFrom(dir / "bin").empty()) << "the player runs";
+
+  ClickClose(main);
+  ASSERT_TRUE(first.Wait(kWait));
+  EXPECT_EQ(first.ExitCode(), 0u);
+  ExpectNoPlayersLeft(dir.path());
 }
 
 // The "L" button's menu, worked with the keyboard as a user would: the

@@ -10,7 +10,8 @@
 // Player" filling it, "VO: [NAME] ..." once the output is open, status lines
 // "A: ... V: <seconds> ..." as it plays, the right and left arrow keys
 // (posted key-down messages) seek 10 s forward and back, the character q
-// quits, and it ends by itself at the end of the file. The pictures are the
+// quits, and it ends by itself at the end of the file (not when its window
+// goes with the one it was given: it has to be ended). The pictures are the
 // file's real frames: Debian's ffprobe and ffmpeg decode them (10 per
 // second, 320 pixels wide) into a temporary file that grows as they are
 // decoded, the way the bridge hands output over.
@@ -235,7 +236,9 @@ LRESULT CALLBACK PlayerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY:
       if (wnd == p.wnd) {
         if (p.screen) DestroyWindow(p.screen);
-        PostQuitMessage(0);
+        // Gone with the window it was given (its owner closed) the player
+        // has not been told to quit: it plays on until it is ended.
+        if (p.quit) PostQuitMessage(0);
       }
       return 0;
     default:
