@@ -3,33 +3,44 @@
 # fresh Wine prefix, and counts the failures: how `make test` fares on a new
 # machine, run after run.
 #
-#   tools/soak-win.sh [-n RUNS] [-j JOBS] [REV]      (default: 5 runs of HEAD)
+#   tools/soak-win.sh [-n RUNS] [-j JOBS] [-d CLONE] [REV]   (default: 5 runs of HEAD)
 #
-# The clone lies in build/soak/clone (made anew), each run's CTest output in
-# build/soak/run-N.log, the tally in build/soak/summary.txt. Exit code 0 when
-# no run failed.
+# The clone lies in build/soak/clone (made anew and built with make
+# build-win), or is CLONE, a clean clone built before (the one `make test`
+# just ran in, say). Each run's CTest output goes to build/soak/run-N.log, the
+# tally to build/soak/summary.txt. Exit code 0 when no run failed.
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=5
 jobs=$(nproc)
-while getopts "n:j:" opt; do
+given=""
+while getopts "n:j:d:" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) echo "usage: soak-win.sh [-n RUNS] [-j JOBS] [REV]" >&2; exit 2 ;;
+    d) given=$(cd "$OPTARG" && pwd) || exit 2 ;;
+    *) echo "usage: soak-win.sh [-n RUNS] [-j JOBS] [-d CLONE] [REV]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 rev=${1:-HEAD}
 
 soak="$top/build/soak"
-clone="$soak/clone"
 summary="$soak/summary.txt"
-rm -rf "$clone"
 mkdir -p "$soak"
-git clone -q "$top" "$clone" && git -C "$clone" checkout -q "$(git -C "$top" rev-parse "$rev")" \
-  || { echo "soak-win: cannot clone $rev" >&2; exit 1; }
-echo "soak-win: $(git -C "$clone" log -1 --format='%h %s'), $runs runs, ctest -j $jobs" | tee "$summary"
+if [ -n "$given" ]; then
+  clone=$given
+  [ -z "$(git -C "$clone" status --porcelain --untracked-files=no)" ] \
+    || { echo "soak-win: $clone has changes: not a clean clone" >&2; exit 1; }
+  echo "soak-win: $(git -C "$clone" log -1 --format='%h %s') in $clone, $runs runs, ctest -j $jobs" |
+    tee "$summary"
+else
+  clone="$soak/clone"
+  rm -rf "$clone"
+  git clone -q "$top" "$clone" && git -C "$clone" checkout -q "$(git -C "$top" rev-parse "$rev")" \
+    || { echo "soak-win: cannot clone $rev" >&2; exit 1; }
+  echo "soak-win: $(git -C "$clone" log -1 --format='%h %s'), $runs runs, ctest -j $jobs" | tee "$summary"
+fi
 (cd "$clone" && make build-win) || { echo "soak-win: the build failed" >&2; exit 1; }
 
 failed_runs=0
