@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cmdline.h"
+
 namespace {
 
 // MEncoder prints one status line per frame, a test clip's about 120 lines.
@@ -55,20 +57,6 @@ void Progress(int from, int to) {
   for (int p = from; p <= to; p += 20) Status(p);
 }
 
-// Everything after the program name on this program's command line.
-std::wstring Arguments() {
-  std::wstring cmd = GetCommandLineW();
-  size_t at = 0;
-  if (!cmd.empty() && cmd[0] == L'"') {
-    at = cmd.find(L'"', 1);
-    at = at == std::wstring::npos ? cmd.size() : at + 1;
-  } else {
-    at = cmd.find(L' ');
-    if (at == std::wstring::npos) at = cmd.size();
-  }
-  return cmd.substr(at);
-}
-
 int Relay(const std::wstring& program) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE read = nullptr, write = nullptr;
@@ -80,7 +68,7 @@ int Relay(const std::wstring& program) {
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   si.hStdOutput = write;
   si.hStdError = write;
-  std::wstring line = L"\"" + program + L"\"" + Arguments();
+  std::wstring line = L"\"" + program + L"\"" + cmdline::ArgumentsAfterProgram();
   std::vector<wchar_t> buf(line.begin(), line.end());
   buf.push_back(L'\0');
   PROCESS_INFORMATION pi{};

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cmdline.h"
 #include "tests/support/unixrun.h"
 
 namespace {
@@ -77,17 +78,7 @@ std::wstring Folder() {
 
 // The identification run: the bridge with the same arguments and handles.
 int Identify() {
-  std::wstring cmd = GetCommandLineW();
-  // Everything after the program name.
-  size_t at = 0;
-  if (!cmd.empty() && cmd[0] == L'"') {
-    at = cmd.find(L'"', 1);
-    at = at == std::wstring::npos ? cmd.size() : at + 1;
-  } else {
-    at = cmd.find(L' ');
-    if (at == std::wstring::npos) at = cmd.size();
-  }
-  std::wstring line = L"\"" + Folder() + L"identify\\mplayer.exe\"" + cmd.substr(at);
+  std::wstring line = L"\"" + Folder() + L"identify\\mplayer.exe\"" + cmdline::ArgumentsAfterProgram();
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
