@@ -33,6 +33,18 @@ fi
 # Make the prefix once; parallel tests wait for the first to finish.
 "$here/wine-prefix.sh"
 
+# The program writes into files, which are passed on here: Wine hands a
+# program's Unix output on to every process it starts, a console's
+# conhost.exe among them, and one that outlived the program (they can, by
+# minutes) kept CTest waiting on the pipe long after the program had ended.
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"; cleanup' EXIT
+exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-  # nothing of CTest's beyond the output
+wine "$@" </dev/null >"$out" 2>"$err" &
+pid=$!
+# Shows the output as it comes, and ends with the program.
+tail -n +1 -s 0.2 -f --pid="$pid" "$out"
 status=0
-wine "$@" || status=$?
+wait "$pid" || status=$?
+cat "$err" >&2
 exit $status
