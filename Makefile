@@ -33,17 +33,17 @@ build: build-native build-win
 
 build-native: deps
 	@$(STEP) build-native "Building the native core, its tests and benchmarks" \
-	  "about 3 min the first time" -- \
+	  "about 2 min the first time" -- \
 	  sh -c 'cmake --preset native && cmake --build --preset native -j $(JOBS)'
 
 build-asan: deps
 	@$(STEP) build-asan "Building the native core with AddressSanitizer" \
-	  "about 3 min the first time" -- \
+	  "about 2 min the first time" -- \
 	  sh -c 'cmake --preset asan && cmake --build --preset asan -j $(JOBS)'
 
 build-win: deps
 	@$(STEP) build-win "Building the Windows programs, tools and tests (mingw-w64)" \
-	  "about 10 min the first time" -- \
+	  "about 8 min the first time" -- \
 	  sh -c 'cmake --preset win && cmake --build --preset win -j $(JOBS)'
 
 test: test-native test-asan test-win
@@ -57,7 +57,7 @@ test-asan: build-asan
 	  ctest --preset asan -j $(JOBS)
 
 test-win: build-win
-	@$(STEP) --show test-win "Windows tests under Wine" "about 15 min" -- \
+	@$(STEP) --show test-win "Windows tests under Wine" "about 10 min" -- \
 	  env WINEPREFIX=$(WINEPREFIX_DIR) cmake/with-display.sh cmake/ctest-win.sh -j $(JOBS)
 
 demo: build-win
