@@ -133,9 +133,20 @@ bool RunCapture(const std::string& exe, const std::string& args, RunResult* resu
   si.hStdOutput = outWrite;
   si.hStdError = errWrite;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                      cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
-    return false;
+  // Wine now and then fails to start a program on a busy machine (seen once
+  // in several whole test runs): such a start is said and tried again; a
+  // program that cannot start fails on the third.
+  for (int attempt = 1;; ++attempt) {
+    std::string line = cmd;
+    if (CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
+      break;
+    DWORD error = GetLastError();
+    std::fprintf(stderr, "wintest: %s did not start (error %lu)%s\n", exe.c_str(), error,
+                 attempt < 3 ? "; trying again" : "");
+    if (attempt == 3) return false;
+    Sleep(200);
+  }
   fw::UniqueHandle process(pi.hProcess), thread(pi.hThread);
   outWriter.reset();  // the child holds the only write ends now
   errWriter.reset();
