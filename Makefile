@@ -24,8 +24,8 @@ packages:
 
 libraries: packages
 	@$(STEP) --skip-if "deps/setup.sh --check libraries" libraries \
-	  "Building FreeImage and libmad for Windows from Debian's sources" \
-	  "about 5 min the first time" -- deps/setup.sh --libraries
+	  "Building FreeImage, libmad, LAME and FFmpeg for Windows from Debian's sources" \
+	  "about 15 min the first time" -- deps/setup.sh --libraries
 
 deps: libraries
 

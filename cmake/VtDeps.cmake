@@ -1,4 +1,6 @@
-# Imported targets for the dependencies: vt::freeimage and vt::mad.
+# Imported targets for the dependencies: vt::freeimage, vt::mad and (Windows)
+# vt::ffmpeg, with VT_MEDIA_DLLS the DLLs that go beside our mplayer.exe and
+# mencoder.exe and VT_MEDIA_LICENSES the folder of their licence notices.
 # Windows: the static libraries cross-built by deps/setup.sh. Native: FreeImage
 # built by deps/setup.sh from the same patched source against Debian's image
 # libraries, and Debian's libmad.
@@ -16,6 +18,17 @@ if(WIN32)
   set_target_properties(vt::mad PROPERTIES
     IMPORTED_LOCATION ${_win}/lib/libmad.a
     INTERFACE_INCLUDE_DIRECTORIES ${_win}/include)
+  # FFmpeg and LAME: DLLs (LGPL), linked through their import libraries.
+  set(_ffmpeg_libs)
+  foreach(l avformat avcodec avfilter swscale swresample avutil)
+    list(APPEND _ffmpeg_libs ${_win}/lib/lib${l}.dll.a)
+  endforeach()
+  add_library(vt::ffmpeg INTERFACE IMPORTED GLOBAL)
+  set_target_properties(vt::ffmpeg PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES ${_win}/include
+    INTERFACE_LINK_LIBRARIES "${_ffmpeg_libs}")
+  file(GLOB VT_MEDIA_DLLS ${_win}/bin/*.dll)
+  set(VT_MEDIA_LICENSES ${_win}/share/licenses)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VT_IMAGE_LIBS REQUIRED IMPORTED_TARGET libtiff-4 libpng libopenjp2 zlib)

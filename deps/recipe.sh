@@ -1,6 +1,6 @@
 # The build recipe of the Windows dependencies (FreeImage with its image
-# libraries, libmad) and of the native and fuzzing FreeImage, from Debian's
-# source packages. Sourced by setup.sh, which sets HERE, TOP, TOOLCHAIN,
+# libraries, libmad, LAME and FFmpeg) and of the native and fuzzing FreeImage,
+# from Debian's source packages. Sourced by setup.sh, which sets HERE, TOP, TOOLCHAIN,
 # MINGW, MINGW_SYSROOT, JOBS, CACHE_ROOT, PREFIX, WIN, NATIVE, log and die.
 # The cache folder's name is a hash of this file and of everything else under
 # deps/ but setup.sh: a change here builds anew, a change to how setup.sh
@@ -45,6 +45,7 @@ fetch_source() {
       log "unpacking $pkg $ver"
       rm -rf "$dest"
       (cd "$dir" && dpkg-source --no-check -x ./*.dsc "$dest" >/dev/null)
+      echo "$ver" >"$dest.version"
       return 0
     fi
     log "$pkg $ver is incomplete on the mirror, trying an older version"
@@ -143,6 +144,68 @@ build_libmad_win() {
     || { tail -n 30 "$b.log" >&2; die "libmad did not build"; }
 }
 
+# LAME and FFmpeg for our bin\mplayer.exe and bin\mencoder.exe: shared
+# libraries (the LGPL's usual way on Windows: their own DLLs beside the
+# programs), LGPL parts only, reduced to what the two programs read, decode,
+# filter and write. The DLLs import nothing but system DLLs and each other.
+MEDIA_LDFLAGS="-static-libgcc -Wl,--no-insert-timestamp"
+build_lame_win() {
+  local b="$PREFIX/build/lame"
+  log "building LAME for Windows"
+  cp /usr/share/misc/config.sub /usr/share/misc/config.guess "$b/"
+  # lame_init_old is compiled as static in this release; its export entry would fail the link.
+  sed -i '/^lame_init_old$/d' "$b/include/libmp3lame.sym"
+  (cd "$b" && ./configure --host=$MINGW --prefix="$WIN" --enable-shared --disable-static \
+      --disable-frontend --disable-gtktest --disable-analyzer-hooks \
+      CC=$MINGW-gcc-posix CFLAGS="-O2" LDFLAGS="$MEDIA_LDFLAGS" >"$b.log" 2>&1 \
+    && make -j "$JOBS" >>"$b.log" 2>&1 && make install >>"$b.log" 2>&1) \
+    || { tail -n 30 "$b.log" >&2; die "LAME did not build"; }
+  mkdir -p "$WIN/share/licenses/lame"
+  cp "$b/COPYING" "$b/LICENSE" "$WIN/share/licenses/lame/" 2>/dev/null || cp "$b/COPYING" "$WIN/share/licenses/lame/"
+}
+
+FFMPEG_DEMUXERS=avi,asf,mpegps,mpegts,mpegvideo,matroska,mov,flv,h264,hevc,m4v,wav,mp3,aac,ac3
+FFMPEG_DECODERS=h264,hevc,mpeg1video,mpeg2video,mpeg4,h263,msmpeg4v1,msmpeg4v2,msmpeg4v3,wmv1,wmv2,wmv3
+FFMPEG_DECODERS+=,vc1,vp8,vp9,mjpeg,flv,aac,aac_latm,mp1,mp2,mp3,mp1float,mp2float,mp3float,ac3,eac3
+FFMPEG_DECODERS+=,wmav1,wmav2,wmapro,vorbis,opus,flac,pcm_s16le,pcm_s16be,pcm_u8,pcm_s24le,pcm_s32le
+FFMPEG_DECODERS+=,pcm_f32le,pcm_dvd,pcm_bluray,pcm_alaw,pcm_mulaw,adpcm_ms,adpcm_ima_wav
+FFMPEG_PARSERS=h264,hevc,mpegvideo,mpeg4video,vc1,vp8,vp9,mjpeg,aac,aac_latm,ac3,mpegaudio,flac,opus,vorbis
+FFMPEG_FILTERS=buffer,buffersink,abuffer,abuffersink,fps,scale,format,aformat,aresample,dynaudnorm,null,anull
+build_ffmpeg_win() {
+  local b="$PREFIX/build/ffmpeg" o="$PREFIX/build/ffmpeg-win"
+  log "building FFmpeg (LGPL, reduced) for Windows"
+  mkdir -p "$o"
+  (cd "$o" && "$b/configure" --prefix="$WIN" --target-os=mingw32 --arch=x86_64 \
+      --cross-prefix=$MINGW- --cc=$MINGW-gcc-posix --enable-shared --disable-static \
+      --disable-programs --disable-doc --disable-debug --disable-autodetect --disable-network \
+      --disable-everything --disable-avdevice --enable-w32threads --disable-pthreads \
+      --enable-protocol=file --enable-demuxer=$FFMPEG_DEMUXERS --enable-decoder=$FFMPEG_DECODERS \
+      --enable-parser=$FFMPEG_PARSERS --enable-filter=$FFMPEG_FILTERS \
+      --enable-encoder=mpeg4,libmp3lame --enable-muxer=avi --enable-libmp3lame \
+      --extra-cflags="-I$WIN/include" --extra-ldflags="-L$WIN/lib $MEDIA_LDFLAGS" \
+      --extra-libs="-Wl,-Bstatic -lwinpthread -Wl,-Bdynamic" >"$o.log" 2>&1 \
+    && make -j "$JOBS" >>"$o.log" 2>&1 && make install >>"$o.log" 2>&1) \
+    || { tail -n 30 "$o.log" >&2; die "FFmpeg did not build"; }
+  grep -q 'CONFIG_GPL 0' "$o/config.h" || die "FFmpeg was configured with GPL parts"
+  # The DLLs may import only system DLLs and each other.
+  local dll
+  for dll in "$WIN"/bin/*.dll; do
+    if $MINGW-objdump -p "$dll" | awk '/DLL Name:/ {print $3}' | grep -viE '^(kernel32|msvcrt|bcrypt|user32|advapi32|ole32|avcodec-[0-9]+|avformat-[0-9]+|avfilter-[0-9]+|avutil-[0-9]+|swscale-[0-9]+|swresample-[0-9]+|libmp3lame-[0-9]+)\.dll$'; then
+      die "$(basename "$dll") imports a DLL that is not the system's"
+    fi
+  done
+  mkdir -p "$WIN/share/licenses/ffmpeg"
+  cp "$b/COPYING.LGPLv2.1" "$b/LICENSE.md" "$WIN/share/licenses/ffmpeg/"
+  # Which sources these are: the versions of Debian's source packages.
+  {
+    echo "FFmpeg's libraries (LGPL 2.1 or later) and LAME (LGPL 2) in this folder are built, unchanged"
+    echo "but for the configuration, from Debian's source packages:"
+    echo "  ffmpeg $(cat "$PREFIX/build/ffmpeg.version")"
+    echo "  lame $(cat "$PREFIX/build/lame.version")"
+    echo "Their complete sources are those packages (apt-get source ffmpeg lame of these versions)."
+  } >"$WIN/share/licenses/SOURCES.txt"
+}
+
 # For the fuzzers (native, clang): FreeImage, and upstream libmad as the
 # Windows programs use it (without Debian's patches), both instrumented for
 # coverage and AddressSanitizer.
@@ -184,6 +247,8 @@ build_all() {
   fetch_source openjpeg2 "$b/openjpeg2"
   fetch_source imath "$b/imath"
   fetch_upstream_tarball libmad "$b/libmad"
+  fetch_source lame "$b/lame"
+  fetch_source ffmpeg "$b/ffmpeg"
   local p
   for p in "$HERE"/patches/freeimage-*.patch; do
     log "applying $(basename "$p")"
@@ -200,6 +265,8 @@ build_all() {
   build_freeimage "$WIN" $MINGW-gcc-posix $MINGW-g++-posix $MINGW-ar -DOPJ_STATIC -I"$WIN/include" \
     -I"$WIN/include/openjpeg-2.5"
   build_libmad_win
+  build_lame_win
+  build_ffmpeg_win
 
   log "building FreeImage natively against Debian's image libraries"
   # Not OPJ_STATIC here: on ELF it would hide openjpeg's symbols from the shared library.

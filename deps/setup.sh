@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, then builds the Windows
-# dependencies (FreeImage with its image libraries, libmad) and a native
+# dependencies (FreeImage with its image libraries, libmad, LAME, FFmpeg) and a native
 # FreeImage from Debian's source packages into a cache outside the build tree
 # (the recipe: deps/recipe.sh).
 #
@@ -36,7 +36,7 @@ PACKAGES=(
   # building the Windows libraries from Debian's source packages
   dpkg-dev autoconf automake libtool xz-utils
   # peers the tests compare against
-  imagemagick fonts-dejavu-core ffmpeg mplayer mencoder file python3
+  imagemagick fonts-dejavu-core ffmpeg mplayer mencoder file python3 time
   # Korean and Arial-compatible fonts for the programs under Wine
   fonts-nanum fonts-liberation
 )
