@@ -110,37 +110,23 @@ struct Video {
   size_t FrameBytes() const { return static_cast<size_t>(width) * 3 * height; }
 };
 
-bool WaitForFile(const std::wstring& file, DWORD ms) {
-  for (DWORD waited = 0; waited < ms; waited += 50) {
-    if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    Sleep(50);
-  }
-  return false;
-}
-
 // ffprobe for the size and length, then ffmpeg in the background.
 bool StartDecoding(const std::wstring& source, Video* v) {
   std::string src = unixrun::UnixPath(source);
-  std::wstring info = unixrun::TempFile(L"pvi"), done = unixrun::TempFile(L"pvd");
-  DeleteFileW(done.c_str());
-  std::string d = unixrun::ShellQuote(unixrun::UnixPath(done));
-  std::string probe =
+  std::string info;
+  const char* probe =
       "ffprobe -v error -select_streams v:0 -show_entries stream=width,height:format=duration "
-      "-of default=nw=1 \"$0\" >" + unixrun::ShellQuote(unixrun::UnixPath(info)) +
-      " 2>/dev/null; touch " + d;
-  if (!unixrun::StartShell(probe, {unixrun::Widen(src)}) || !WaitForFile(done, 20000)) return false;
-  DeleteFileW(done.c_str());
+      "-of default=nw=1 \"$0\"";
+  if (!unixrun::RunShell(probe, {unixrun::Widen(src)}, &info, 20000)) return false;
   int w = 0, h = 0;
-  if (FILE* f = _wfopen(info.c_str(), L"r")) {
-    char line[128];
-    while (std::fgets(line, sizeof line, f)) {
-      std::sscanf(line, "width=%d", &w);
-      std::sscanf(line, "height=%d", &h);
-      std::sscanf(line, "duration=%lf", &v->duration);
-    }
-    std::fclose(f);
+  for (size_t at = 0; at < info.size();) {
+    size_t end = info.find('\n', at);
+    std::string line = info.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::sscanf(line.c_str(), "width=%d", &w);
+    std::sscanf(line.c_str(), "height=%d", &h);
+    std::sscanf(line.c_str(), "duration=%lf", &v->duration);
+    at = end == std::string::npos ? info.size() : end + 1;
   }
-  DeleteFileW(info.c_str());
   if (w <= 0 || h <= 0) return false;
   v->height = (kFrameWidth * h / w + 1) / 2 * 2;
   v->framesFile = unixrun::TempFile(L"pvf");

@@ -1,5 +1,6 @@
 #include "tests/support/unixrun.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace unixrun {
@@ -88,6 +89,35 @@ std::wstring TempFile(const wchar_t* prefix) {
   GetTempPathW(MAX_PATH, dir);
   GetTempFileNameW(dir, prefix, 0, file);
   return file;
+}
+
+}  // namespace unixrun
+
+namespace unixrun {
+
+bool RunShell(const std::string& script, const std::vector<std::wstring>& args, std::string* output,
+              DWORD timeoutMs) {
+  std::wstring out = TempFile(L"uro"), done = TempFile(L"urd");
+  DeleteFileW(done.c_str());
+  std::string full = "{ " + script + "; } >" + ShellQuote(UnixPath(out)) + " 2>/dev/null; touch " +
+                     ShellQuote(UnixPath(done));
+  bool finished = false;
+  if (StartShell(full, args)) {
+    for (DWORD waited = 0; waited < timeoutMs && !finished; waited += 50) {
+      finished = GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES;
+      if (!finished) Sleep(50);
+    }
+  }
+  output->clear();
+  if (FILE* f = _wfopen(out.c_str(), L"rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) output->append(buffer, n);
+    std::fclose(f);
+  }
+  DeleteFileW(out.c_str());
+  DeleteFileW(done.c_str());
+  return finished;
 }
 
 }  // namespace unixrun

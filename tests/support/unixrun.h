@@ -29,6 +29,11 @@ std::string ShellQuote(const std::string& s);
 // Starts /bin/sh -c SCRIPT with $0, $1, ... = args. False when it cannot start.
 bool StartShell(const std::string& script, const std::vector<std::wstring>& args);
 
+// Runs /bin/sh -c SCRIPT ($0, $1, ... = args) and waits for it: its standard
+// output in `output`. False when it could not start or ran past the time.
+bool RunShell(const std::string& script, const std::vector<std::wstring>& args, std::string* output,
+              DWORD timeoutMs = 60000);
+
 // A temporary file name (the file exists, empty).
 std::wstring TempFile(const wchar_t* prefix);
 

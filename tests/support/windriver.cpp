@@ -25,6 +25,7 @@
 // New commands: add a function and a line to kCommands.
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <FreeImage.h>
@@ -624,7 +625,7 @@ int CmdDrop(const Args& a) {
   std::wstring names;
   for (size_t i = 1; i < a.size(); ++i) {
     wchar_t full[MAX_PATH];
-    std::wstring wide(a[i].begin(), a[i].end());
+    std::wstring wide = wintest::Utf8ToWide(a[i]);
     if (!GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr)) return Fail("bad path \"%s\"", a[i]), 2;
     names += full;
     names += L'\0';
@@ -965,8 +966,18 @@ int CmdHelp(const Args&) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  Args args(argv + 1, argv + argc);
+int main() {
+  // The arguments as UTF-8, whatever the system's code page (file names in Korean).
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  Args args;
+  for (int i = 1; i < argc; ++i) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(size_t(n > 0 ? n - 1 : 0), '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), n, nullptr, nullptr);
+    args.push_back(arg);
+  }
+  LocalFree(argv);
   if (args.size() >= 2 && args[0] == "-t") {
     long t = 0;
     if (!ParseInt(args[1], &t) || t < 0) return CmdHelp(args), 2;

@@ -79,13 +79,14 @@ std::string ReadFileText(const std::string& path) {
 }
 
 bool Process::Start(const std::string& exe, const std::string& args, const std::string& cwd) {
-  std::string cmd = "\"" + exe + "\"";
-  if (!args.empty()) cmd += " " + args;
-  STARTUPINFOA si{};
+  std::wstring cmd = L"\"" + Utf8ToWide(exe) + L"\"";
+  if (!args.empty()) cmd += L" " + Utf8ToWide(args);
+  std::wstring wideExe = Utf8ToWide(exe), wideCwd = Utf8ToWide(cwd);
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
+  if (!CreateProcessW(wideExe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      cwd.empty() ? nullptr : wideCwd.c_str(), &si, &pi))
     return false;
   CloseHandle(pi.hThread);
   m_process.reset(pi.hProcess);
@@ -114,6 +115,14 @@ void Process::Kill() {
 
 Process::~Process() { Kill(); }
 
+std::wstring Utf8ToWide(const std::string& text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring wide(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
+  return wide;
+}
+
 bool RunCapture(const std::string& exe, const std::string& args, RunResult* result,
                 DWORD timeoutMs, const std::string& cwd) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -124,9 +133,10 @@ bool RunCapture(const std::string& exe, const std::string& args, RunResult* resu
   fw::UniqueHandle errReader(errRead), errWriter(errWrite);
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-  std::string cmd = "\"" + exe + "\"";
-  if (!args.empty()) cmd += " " + args;
-  STARTUPINFOA si{};
+  std::wstring cmd = L"\"" + Utf8ToWide(exe) + L"\"";
+  if (!args.empty()) cmd += L" " + Utf8ToWide(args);
+  std::wstring wideExe = Utf8ToWide(exe), wideCwd = Utf8ToWide(cwd);
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
@@ -137,9 +147,9 @@ bool RunCapture(const std::string& exe, const std::string& args, RunResult* resu
   // in several whole test runs): such a start is said and tried again; a
   // program that cannot start fails on the third.
   for (int attempt = 1;; ++attempt) {
-    std::string line = cmd;
-    if (CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
+    std::wstring line = cmd;
+    if (CreateProcessW(wideExe.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       cwd.empty() ? nullptr : wideCwd.c_str(), &si, &pi))
       break;
     DWORD error = GetLastError();
     std::fprintf(stderr, "wintest: %s did not start (error %lu)%s\n", exe.c_str(), error,

@@ -41,7 +41,7 @@ std::string ReadFileText(const std::string& path);  // empty when missing
 class Process {
  public:
   // Starts `exe` with the command line `args` (without the program name) in
-  // `cwd` (empty: the caller's current directory).
+  // `cwd` (empty: the caller's current directory); all three UTF-8.
   bool Start(const std::string& exe, const std::string& args = "", const std::string& cwd = "");
   DWORD pid() const { return m_pid; }
   HANDLE handle() const { return m_process.get(); }
@@ -67,8 +67,11 @@ struct RunResult {
   std::string out;
   std::string err;
 };
+// Paths and arguments are UTF-8.
 bool RunCapture(const std::string& exe, const std::string& args, RunResult* result,
                 DWORD timeoutMs = 120000, const std::string& cwd = "");
+
+std::wstring Utf8ToWide(const std::string& text);
 
 // Top-level windows of process `pid` (visible or not).
 std::vector<HWND> TopWindows(DWORD pid);

@@ -1,0 +1,65 @@
+// What Debian's ffprobe and ffmpeg say about a video file a Windows program
+// wrote, for tests under Wine (through unixrun).
+#pragma once
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "tests/support/unixrun.h"
+
+namespace probe {
+
+// ffprobe's stream and format values: each key with its values in stream order.
+class StreamInfo {
+ public:
+  explicit StreamInfo(const std::wstring& file) {
+    std::string text;
+    unixrun::RunShell("ffprobe -v error -show_entries stream=codec_type,codec_name,codec_tag_string,"
+                      "width,height,r_frame_rate,bit_rate:format=duration -of default=nw=1 \"$0\"",
+                      {unixrun::Widen(unixrun::UnixPath(file))}, &text);
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      size_t eq = line.find('=');
+      if (eq != std::string::npos) m_values.emplace(line.substr(0, eq), line.substr(eq + 1));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+  }
+  // The n-th value of `key` (0: the first stream's), empty when there is none.
+  std::string Get(const std::string& key, size_t n = 0) const {
+    auto range = m_values.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it, --n)
+      if (n == 0) return it->second;
+    return {};
+  }
+  size_t Count(const std::string& key) const { return m_values.count(key); }
+  double Duration() const { return std::atof(Get("duration").c_str()); }
+
+ private:
+  std::multimap<std::string, std::string> m_values;
+};
+
+// Bands of a frame, as ffmpeg's crop filter names them.
+constexpr char kLowerQuarter[] = "crop=iw:ih/4:0:ih*3/4";
+constexpr char kUpperQuarter[] = "crop=iw:ih/4:0:0";
+
+// The grey levels of a band of the frame shown at `seconds`.
+inline std::string Band(const std::wstring& file, double seconds, const char* band) {
+  std::string pixels;
+  std::string script = "ffmpeg -nostdin -v error -ss " + std::to_string(seconds) + " -i \"$0\" -frames:v 1 -vf \"" +
+                       band + ",format=gray\" -f rawvideo -";
+  unixrun::RunShell(script, {unixrun::Widen(unixrun::UnixPath(file))}, &pixels);
+  return pixels;
+}
+
+// Pixels whose grey levels differ by more than 40 (-1 when the sizes differ).
+inline int PixelsApart(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))) > 40;
+  return n;
+}
+
+}  // namespace probe
