@@ -9,7 +9,9 @@
 #    real conversion; the background page's listing beside identify -ping, its
 #    preview beside ImageMagick's decoding, its save run beside vtmtool ebj;
 #    the Manager's start-up beside an empty dialog program.
-# Give section names (native transfer encoder background manager) to run only those.
+#  - media: our mencoder.exe beside Debian's MEncoder (speed, PSNR, memory) and our
+#    mplayer.exe's identification beside Debian's mplayer.
+# Give section names (native transfer encoder background manager media) to run only those.
 set -euo pipefail
 want() { [ -z "$SECTIONS" ] || [[ " $SECTIONS " == *" $1 "* ]]; }
 SECTIONS="$*"
@@ -196,4 +198,55 @@ fi
 if want manager; then
 echo "== Manager start-up: main window visible, beside an empty dialog program"
 wine "$win/bench_manager_start.exe" | tr -d '\r'
+fi
+
+if want media; then
+echo "== media: our mencoder.exe under Wine beside Debian's MEncoder (Xvid), the same 30 s 1080p clip"
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=24000/1001:duration=30" \
+  -f lavfi -i "sine=frequency=440:duration=30" -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p \
+  -c:a aac -shortest "$tmp/film.mp4"
+# The Encoder's "Normal" command with both programs' paths (and, natively, a
+# font that exists here); no subtitle file, as for most films.
+opts=(-ofps "23.976" -ovc xvid -xvidencopts max_key_interval=120:bitrate=1000:threads=2 -ffourcc XVID
+      -vf scale -zoom -xy 720 -mc 0 -audio-preload 0.0 -noodml -oac mp3lame -lameopts vbr=0 -lameopts br=128
+      -af volnorm -subcp cp949 -subfont-text-scale 4 -subfont-blur 2 -subfont-outline 2)
+measure() { # measure OUT -- command...: wall seconds and peak memory (MB) into OUT.time
+  local out=$1; shift 2
+  /usr/bin/time -f "%e %M" -o "$out.time" "$@" >/dev/null 2>&1 || true
+}
+psnr() { # psnr OUTPUT: average PSNR against the source scaled to the output's size
+  ffmpeg -nostdin -v info -i "$1" -i "$tmp/film.mp4" \
+    -lavfi "[1:v][0:v]scale2ref=flags=bicubic[ref][out];[out][ref]psnr" -f null - 2>&1 |
+    sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p' | tail -n 1
+}
+measure "$tmp/theirs" -- mencoder "$tmp/film.mp4" -o "$tmp/theirs.avi" "${opts[@]}" \
+  -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -sub "$tmp/film.smi"
+measure "$tmp/ours" -- wine "$win/bin/mencoder.exe" "$(winpath "$tmp/film.mp4")" -o "$(winpath "$tmp/ours.avi")" \
+  "${opts[@]}" -font 'C:\windows\Fonts\gulim.ttc' -sub "$(winpath "$tmp/film.smi")"
+python3 - "$(cat "$tmp/theirs.time")" "$(cat "$tmp/ours.time")" "$(psnr "$tmp/theirs.avi")" "$(psnr "$tmp/ours.avi")" <<'PY'
+import sys
+theirs_s, theirs_kb = map(float, sys.argv[1].split()[-2:])
+ours_s, ours_kb = map(float, sys.argv[2].split()[-2:])
+theirs_psnr, ours_psnr = float(sys.argv[3] or 0), float(sys.argv[4] or 0)
+print(f"MEncoder (native, Xvid): {theirs_s:.1f} s, PSNR {theirs_psnr:.2f} dB, peak {theirs_kb / 1024:.0f} MB")
+print(f"ours (Wine, FFmpeg):     {ours_s:.1f} s, PSNR {ours_psnr:.2f} dB, peak {ours_kb / 1024:.0f} MB")
+print(f"speed: {theirs_s / ours_s:.2f}x MEncoder's (goal: at least 1.0x, moonshot 2x)")
+print(f"PSNR: {ours_psnr - theirs_psnr:+.2f} dB beside MEncoder's (goal: at least -0.5 dB)")
+print(f"peak memory: {ours_kb / 1024:.0f} MB (goal: at most 300 MB)")
+PY
+
+echo "== media: identification by our mplayer.exe under Wine beside Debian's mplayer -identify"
+ids=() theirs=()
+for _ in 1 2 3 4 5; do
+  t0=$(now); wine "$win/bin/mplayer.exe" -nosound -vo null -frames 1 -really-quiet -identify \
+    "$(winpath "$tmp/film.mp4")" >/dev/null 2>&1; t1=$(now)
+  mplayer -nosound -vo null -frames 1 -really-quiet -identify "$tmp/film.mp4" >/dev/null 2>&1; t2=$(now)
+  ids+=("$(elapsed "$t0" "$t1")") theirs+=("$(elapsed "$t1" "$t2")")
+done
+python3 - "${ids[*]}" "${theirs[*]}" <<'PY'
+import sys
+ours, theirs = min(map(float, sys.argv[1].split())), min(map(float, sys.argv[2].split()))
+print(f"ours: {ours * 1000:.0f} ms, mplayer: {theirs * 1000:.0f} ms (best of 5 each):"
+      f" {ours / theirs:.2f}x its time (goal: at most 1.0x)")
+PY
 fi

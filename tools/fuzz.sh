@@ -7,7 +7,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(adpcm mp2 frameinfo ebj device)
+[ ${#targets[@]} -gt 0 ] || targets=(adpcm mp2 frameinfo ebj device sami)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 fx="$top/build/native/fixtures"
@@ -30,6 +30,8 @@ for t in "${targets[@]}"; do
       done
       # The library's earlier findings, in this target's input form.
       cp "$top"/manager/background/testdata/*.bin "$corpus/" ;;
+    sami) # two bytes a character, as the target reads them
+      iconv -f UTF-8 -t UTF-16LE <"$top/encoder/engine/make-test-video.sh" >"$corpus/seed-script" ;;
   esac
   extra=()
   # FreeImage leaks on some damaged pictures (inside the library; see the

@@ -77,7 +77,7 @@ SubtitleImage MakeSubtitleImage(const Coverage& glyphs, int outline, int blur) {
     }
   }
   Blur(im.border, im.width, im.height, blur);
-  Blur(im.body, im.width, im.height, blur / 2);
+  // The body keeps its own (antialiased) edges: blurred, thin strokes would turn grey.
   return im;
 }
 

@@ -24,7 +24,7 @@ struct SubtitleImage {
 };
 
 // The outline grows the glyphs by `outline` pixels (a disc); `blur` softens
-// body and outline by that radius. The image is larger than the glyphs by
+// the outline's edge by that radius. The image is larger than the glyphs by
 // outline + blur on every side.
 SubtitleImage MakeSubtitleImage(const Coverage& glyphs, int outline, int blur);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "encoder/res/resource.h"
+#include "tests/support/probe.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/unixrun.h"
 #include "tests/support/wintest.h"
@@ -205,6 +206,22 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(CopyFileA((wintest::ExeDir() + program).c_str(), target.c_str(), FALSE)) << name;
   }
 
+  // bin\ as the build lays it out: our own mplayer.exe and mencoder.exe
+  // with FFmpeg's DLLs, no stand-ins.
+  void InstallOurPair() {
+    ASSERT_TRUE(wintest::RemoveTree(dir / "bin"));
+    ASSERT_TRUE(CreateDirectoryA((dir / "bin").c_str(), nullptr));
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((wintest::ExeDir() + "bin\\*.*").c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      ASSERT_TRUE(CopyFileA((wintest::ExeDir() + "bin\\" + found.cFileName).c_str(),
+                            (dir / ("bin\\" + std::string(found.cFileName))).c_str(), FALSE));
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+
   // Drops `file` on the main window and waits for its entry.
   void Drop(HWND main, const std::string& file) {
     Driver("drop " + Hex(main) + " \"" + file + "\"");
@@ -296,6 +313,59 @@ TEST_F(ProgramTest, DroppedClipIsConvertedAndExitEndsTheProgram) {
   PostMessageW(Control(main, IDC_CONVERT), BM_CLICK, 0, 0);
   ASSERT_TRUE(first.Wait(kWait));
   EXPECT_EQ(first.ExitCode(), 0u);
+}
+
+// Our own pair in bin\: a Korean clip with its SAMI file, in a folder with
+// a blank and a full stop, converted from a click; an unreadable file beside
+// it is called unsupported.
+TEST_F(ProgramTest, OurPairConvertsAKoreanClipWithItsSubtitles) {
+  InstallOurPair();
+  const std::string folder = "\xEB\x85\xB8\xEB\x9E\x98 \xED\x8F\xB4\xEB\x8D\x94.v1";  // 노래 폴더.v1
+  const std::string name = "\xEB\x85\xB8\xEB\x9E\x98";                                 // 노래
+  ASSERT_TRUE(CreateDirectoryW(wintest::Utf8ToWide(dir / folder).c_str(), nullptr));
+  // (An MP4 film named .avi: the file page takes .avi, not .mp4.)
+  for (const char* ext : {".mp4", ".smi"}) {
+    ASSERT_TRUE(CopyFileW(wintest::Utf8ToWide(testpaths::Fixture("media/" + folder + "/" + name + ext)).c_str(),
+                          wintest::Utf8ToWide(dir / (folder + "\\" + name + (ext == std::string(".mp4") ? ".avi" : ext))).c_str(),
+                          FALSE));
+  }
+  std::string clip = dir / (folder + "\\" + name + ".avi"), fake = dir / "fake.avi";
+  ASSERT_TRUE(CopyFileA(testpaths::Fixture("media/fake.avi").c_str(), fake.c_str(), FALSE));
+  HWND main = Start();
+  ASSERT_NE(main, nullptr);
+  Driver("drop " + Hex(main) + " \"" + clip + "\" \"" + fake + "\"");
+  HWND list = Control(main, IDC_FILE_LIST);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 2; }, kWait));
+
+  PostMessageW(Control(main, IDC_CONVERT), BM_CLICK, 0, 0);
+  HWND box = Box(main);
+  ASSERT_NE(box, nullptr) << wintest::WindowText(Control(main, IDC_LOG));
+  EXPECT_EQ(TextW(Control(main, IDC_LOG)), L"\n\uB178\uB798.avi file converting...OK.\n"
+                                           L"\nfake.avi file converting...Unsupported file.\n\n1 file(s) converted.\n");
+  PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+
+  std::wstring output = wintest::Utf8ToWide(dir / (folder + "\\VT_" + name + ".avi.avi"));
+  probe::StreamInfo info(output);
+  EXPECT_EQ(info.Get("codec_name", 0), "mpeg4");
+  EXPECT_EQ(info.Get("codec_tag_string", 0), "XVID");
+  EXPECT_EQ(info.Get("width"), "720");
+  EXPECT_EQ(info.Get("r_frame_rate", 0), "24000/1001");  // 23.976 to three decimals
+  EXPECT_EQ(info.Get("codec_name", 1), "mp3");
+  EXPECT_EQ(info.Get("bit_rate", 1), "128000");
+  EXPECT_NEAR(info.Duration(), 4.0, 0.1);
+  // The clip is one still picture: only the cue (1 s to 3 s) tells 2 s from
+  // 0.5 s, in the lower part of the frame.
+  auto apart = [&](const char* band) {
+    return probe::PixelsApart(probe::Band(output, 2.0, band), probe::Band(output, 0.5, band));
+  };
+  EXPECT_GT(apart(probe::kLowerQuarter), 300);
+  int upper = apart(probe::kUpperQuarter);
+  EXPECT_GE(upper, 0);
+  EXPECT_LT(upper, 20);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return TextW(Control(main, IDC_CONVERT)) == L"Exit"; }, kWait));
+  PostMessageW(Control(main, IDC_CONVERT), BM_CLICK, 0, 0);
+  ASSERT_TRUE(first.Wait(kWait));
+  ExpectNoPlayersLeft(dir.path());
 }
 
 // The close button during a conversion: "Still do?", Yes, and the program

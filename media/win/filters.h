@@ -1,0 +1,31 @@
+// A one-input, one-output FFmpeg filter graph: buffer source, the given
+// chain, buffer sink.
+#pragma once
+
+#include <string>
+
+#include "media/win/av.h"
+
+namespace media {
+
+class FilterChain {
+ public:
+  // `source` holds the buffer source's arguments ("video_size=..." or
+  // "time_base=..."); `chain` the filters between source and sink.
+  bool Open(bool video, const std::string& source, const std::string& chain, std::string* error);
+  // Gives a frame (nullptr at the end) to the chain; the chain takes its own reference.
+  bool Push(AVFrame* frame);
+  // The next filtered frame into `frame`: 1 when there was one, 0 when the
+  // chain needs more input or has ended, < 0 on an error.
+  int Pull(AVFrame* frame);
+  AVFilterContext* Sink() const { return m_sink; }
+  bool Ended() const { return m_ended; }
+
+ private:
+  GraphPtr m_graph;
+  AVFilterContext* m_source = nullptr;
+  AVFilterContext* m_sink = nullptr;
+  bool m_ended = false;
+};
+
+}  // namespace media
