@@ -44,7 +44,7 @@ struct Driven {
 Driven Drive(const std::string& args) {
   wintest::RunResult r;
   Driven d;
-  if (!wintest::RunCapture(wintest::ExeDir() + "windriver.exe", args, &r, 60000)) return d;
+  if (!wintest::RunCapture(wintest::ExeDir() + "windriver.exe", args, &r, 90000)) return d;
   d.code = r.exitCode;
   d.out = r.out;
   d.all = r.output;
@@ -444,7 +444,10 @@ class ManagerRecordTest : public ManagerTest {
     ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_REC_SAVE)).code, 0u);
     std::string picker = OtherDialog("Please select folder.");
     ASSERT_FALSE(picker.empty()) << "no folder picker";
-    ASSERT_EQ(Drive("-t 30000 browse-select " + picker + " " + Quote(out.path())).code, 0u);
+    // The shell fills the picker's tree at its own pace: on a machine busy
+    // with other builds that has taken more than 30 s.
+    Driven selected = Drive("-t 60000 browse-select " + picker + " " + Quote(out.path()));
+    ASSERT_EQ(selected.code, 0u) << selected.all;
     ASSERT_EQ(Drive("post-click " + picker + " 1").code, 0u);
     ASSERT_TRUE(WaitStatus("  Reading  [ " + firstTitle + " ]")) << Status();
   }
