@@ -5,10 +5,9 @@
 #     into demo-out/recordings/, stops micsim by its process id;
 #  2. background pictures: converts sample pictures made by ImageMagick into
 #     EBJ files in demo-out/card/BACKGROUND/;
-#  3. video: zetool converts a short video made by ffmpeg (with a SAMI
-#     subtitle beside it) with the real MPlayer and MEncoder, reached through
-#     the bridge installed as bin\mplayer.exe and bin\mencoder.exe; ffprobe
-#     shows the result;
+#  3. video: zetool converts a short video made by ffmpeg (with a Korean SAMI
+#     subtitle beside it) with our own bin\mplayer.exe and bin\mencoder.exe
+#     (on FFmpeg's libraries, their DLLs beside them); ffprobe shows the result;
 #  4. VT_Installer with a demo Files folder: clicks "Install USB Driver" and
 #     saves a screenshot;
 #  5. Manager (tools/demo-manager.sh): both pages and the about box;
@@ -104,15 +103,15 @@ echo "\$ vtmtool ebj demo-out/card beach.day.jpg logo.png sunset.bmp portrait.ti
   beach.day.jpg logo.png sunset.bmp portrait.tif notes.txt | tr -d '\r') || true
 ls -l "$out/card/BACKGROUND" | tail -n +2
 
-say "Video: zetool converts a clip with MPlayer and MEncoder"
+say "Video: zetool converts a clip with our mplayer.exe and mencoder.exe"
 rm -rf "$out/encoder" && mkdir -p "$out/encoder/bin" "$out/encoder/videos"
 cp "$bin/zetool.exe" "$out/encoder/"
-cp "$bin/bridge.exe" "$out/encoder/bin/mplayer.exe"
-cp "$bin/bridge.exe" "$out/encoder/bin/mencoder.exe"
+cp -r "$bin/bin/." "$out/encoder/bin/"
 (cd "$out/encoder/videos"
   ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=24000/1001:duration=6" \
     -f lavfi -i "sine=frequency=523:duration=6" -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest party.mp4
-  printf '<SAMI>\n<BODY>\n<SYNC Start=0><P Class=KRCC>Sing along!\n<SYNC Start=3000><P Class=KRCC>Second verse\n</BODY>\n</SAMI>\n' >party.smi)
+  printf '<SAMI>\n<BODY>\n<SYNC Start=0><P Class=KRCC>Sing along! 함께 불러요\n<SYNC Start=3000><P Class=KRCC>Second verse 두 번째 절\n</BODY>\n</SAMI>\n' |
+    iconv -f UTF-8 -t CP949 >party.smi)
 echo "\$ zetool identify party.mp4"
 wine "$out/encoder/zetool.exe" identify "$(win "$out/encoder/videos/party.mp4")" | tr -d '\r'
 echo "\$ zetool convert --quality normal party.mp4"
@@ -120,6 +119,9 @@ wine "$out/encoder/zetool.exe" convert --quality normal "$(win "$out/encoder/vid
 echo "ffprobe of the result:"
 ffprobe -v error -show_entries stream=codec_type,codec_name,codec_tag_string,width,height,sample_rate \
   -of compact=p=0 "$out/encoder/videos/VT_party.mp4.avi" | sed 's/^/  /'
+ffmpeg -nostdin -v error -y -ss 4 -i "$out/encoder/videos/VT_party.mp4.avi" -frames:v 1 \
+  "$top/build/screenshots/demo-video-frame.png"
+echo "a frame at 4 s, with its burnt-in subtitle: build/screenshots/demo-video-frame.png"
 
 say "VT_Installer with a demo Files folder"
 rm -rf "$out/installer" && mkdir -p "$out/installer/Files"
