@@ -244,15 +244,27 @@ TEST_F(ManagerTest, ResizingMovesExitAndPageButNotBelowStartSize) {
                  std::to_string(x + dx) + "," + std::to_string(y + dy))
         .code;
   };
+  // The window follows the drag when its thread gets to the input: on a
+  // busy machine that can be after the driver has let go.
+  auto sizeAfterDrag = [&](const Rect& before) {
+    Rect now;
+    wintest::WaitUntil(
+        [&] {
+          now = ParseRect(Drive("rect " + main).out);
+          return now.w != before.w || now.h != before.h;
+        },
+        10000);
+    return now;
+  };
   ASSERT_EQ(dragGrip(start, 120, 80), 0u);
-  Rect bigger = ParseRect(Drive("rect " + main).out);
+  Rect bigger = sizeAfterDrag(start);
   EXPECT_GT(bigger.w, start.w);
   EXPECT_GT(bigger.h, start.h);
   checkLayout("larger");
   ScreenshotClient(main, "manager-larger");
 
   ASSERT_EQ(dragGrip(bigger, -400, -300), 0u);
-  Rect smallest = ParseRect(Drive("rect " + main).out);
+  Rect smallest = sizeAfterDrag(bigger);
   EXPECT_EQ(smallest.w, start.w);
   EXPECT_EQ(smallest.h, start.h);
   checkLayout("back at the smallest size");
