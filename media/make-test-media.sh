@@ -9,6 +9,7 @@
 #   clip.wmv                320x240, 15 fps, WMV2 + WMA2, 2 s
 #   clip.ts                 352x288, 25 fps, MPEG-2 + MP2 in a transport stream, 2 s
 #   fake.avi                a text file named .avi
+#   motion.mp4              640x360, 25 fps, H.264 + AAC, 30 s of moving pictures
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -31,3 +32,6 @@ ff -f lavfi -i "testsrc2=size=320x240:rate=15:duration=2" -f lavfi -i "sine=dura
 ff -f lavfi -i "testsrc2=size=352x288:rate=25:duration=2" -f lavfi -i "sine=duration=2" \
   -c:v mpeg2video -c:a mp2 -shortest clip.ts
 echo "this is not a video" >fake.avi
+# For the preview: 30 s of moving pictures with sound, small enough to be quick.
+ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=30" -f lavfi -i "sine=frequency=330:duration=30" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest motion.mp4

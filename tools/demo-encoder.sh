@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The demo's Zephra Encoder part, run by demo.sh in its Wine prefix (WINEPREFIX
 # and DISPLAY set): lays the program out in demo-out/zephra (program, language
-# libraries, licence texts, our bin\mencoder.exe and the preview's stand-in)
+# libraries, licence texts, our bin\mplayer.exe and bin\mencoder.exe)
 # and starts it as a first-time user would, once in English and once in
 # Korean; the first start of a version opens the about box, which is
 # photographed (build/screenshots/demo-encoder-about-*.png). Then, as a user
 # would with the window driver: a clip dropped on the window (with a text file
-# the program leaves out), previewed by the stand-in player showing the clip's
-# real frames, converted by our own MEncoder, Exit. The best pictures go to
+# the program leaves out), previewed by our own player (Direct3D under Wine),
+# converted by our own MEncoder, Exit. The best pictures go to
 # docs/ as PNG.
 #   demo-encoder.sh TOP
 set -euo pipefail
@@ -21,13 +21,8 @@ win() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 rm -rf "$out" && mkdir -p "$out/bin"
 cp "$bin/ZephraEncoder.exe" "$bin"/LANG_*.DLL "$bin"/copying_*.txt "$out/"
-# Our mencoder.exe with FFmpeg's DLLs; the preview's player is still the
-# stand-in (our mplayer.exe has no video output yet), which identifies
-# through our mplayer.exe in bin\identify.
-mkdir -p "$out/bin/identify"
+# Our mplayer.exe and mencoder.exe with FFmpeg's DLLs, as the build lays them out.
 cp -r "$bin/bin/." "$out/bin/"
-cp "$bin/bin/mplayer.exe" "$bin"/bin/*.dll "$out/bin/identify/"
-cp "$bin/preview_player.exe" "$out/bin/mplayer.exe"
 program="Z:$(printf '%s' "$out/ZephraEncoder.exe" | tr / '\\')"
 
 for lang in 1033:english 1042:korean; do

@@ -1,6 +1,6 @@
 // bin\mplayer.exe: tells the Encoder a video's size, frame rate and length
-// (MPlayer's -identify lines). The preview inside the Encoder's window
-// (-wid) has no video output yet and says so in MPlayer's words.
+// (MPlayer's -identify lines), and plays its preview inside the Encoder's
+// window (-wid).
 #include <windows.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "media/core/options.h"
 #include "media/core/report.h"
 #include "media/win/av.h"
+#include "media/win/player.h"
 #include "media/win/source.h"
 
 namespace media {
@@ -49,6 +50,8 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   if (options.identify) return media::Identify(options);
+  if (options.parentWindow != 0) return media::Play(options);
+  // Only the preview inside another window is ours: no window of its own.
   media::Print("Error opening/initializing the selected video_out (-vo) device.\n");
   return 1;
 }

@@ -428,6 +428,80 @@ TEST_F(ProgramTest, ClosingDuringAPreviewLeavesNoPlayerRunning) {
   ExpectNoPlayersLeft(dir.path());
 }
 
+// Our own player in bin\: a dropped clip previewed shows its moving
+// pictures, the slider follows, the seek buttons move it by about 10 s,
+// Stop Preview ends the player, and the clip's end gives "Preview" back.
+TEST_F(ProgramTest, OurPlayerPreviewsAClipAsAUserSeesIt) {
+  InstallOurPair();
+  HWND main = Start();
+  ASSERT_NE(main, nullptr);
+  std::string clip = dir / "motion.avi";  // 30 s, 640x360 (the file page takes .avi)
+  ASSERT_TRUE(CopyFileA(testpaths::Fixture("media/motion.mp4").c_str(), clip.c_str(), FALSE));
+  Drop(main, clip);
+  HWND preview = Control(main, IDC_PREVIEW), slider = Control(main, IDC_POSITION);
+  auto position = [&] { return int(SendMessageW(slider, TBM_GETPOS, 0, 0)); };
+  PostMessageW(preview, BM_CLICK, 0, 0);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return TextW(preview) == L"Stop Preview"; }, 60000))
+      << wintest::WindowText(preview);
+  ASSERT_FALSE(ProgramsRunningFrom(dir / "bin").empty()) << "the player runs";
+
+  // Moving pictures in the preview area, the clip's colours (testsrc2's bars).
+  RECT area{};
+  ASSERT_TRUE(wintest::WaitUntil([&] {
+    HWND player = nullptr;
+    EnumChildWindows(
+        main,
+        [](HWND w, LPARAM p) {
+          if (wintest::ClassName(w) != "MPlayer - The Movie Player") return TRUE;
+          *reinterpret_cast<HWND*>(p) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&player));
+    if (player != nullptr) GetWindowRect(player, &area);
+    return area.right - area.left > 100;
+  }, kWait));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return position() >= 2; }, kWait)) << position();
+  std::vector<uint32_t> earlier = probe::ScreenPixels(area);
+  Sleep(1000);
+  std::vector<uint32_t> later = probe::ScreenPixels(area);
+  EXPECT_GT(probe::Differing(earlier, later), 500);
+  int saturated = 0;
+  for (uint32_t p : later) {
+    int r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    saturated += std::max({r, g, b}) - std::min({r, g, b}) > 150;
+  }
+  EXPECT_GT(saturated, int(later.size()) / 3) << "not the clip's colour bars";
+  Driver("screenshot " + Hex(main) + " \"" + wintest::FromUnixPath(std::string(VT_SOURCE_DIR) +
+                                                                     "/build/screenshots/encoder-our-preview.png") + "\"");
+
+  // The seek buttons: about 10 s forward, then back.
+  int before = position();
+  PostMessageW(Control(main, IDC_SEEK_FORWARD), BM_CLICK, 0, 0);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return position() >= before + 8; }, kWait)) << before << " " << position();
+  EXPECT_LE(position(), before + 13);
+  int ahead = position();
+  PostMessageW(Control(main, IDC_SEEK_BACKWARD), BM_CLICK, 0, 0);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return position() <= ahead - 7; }, kWait)) << ahead << " " << position();
+
+  // Stop Preview ends the player.
+  PostMessageW(preview, BM_CLICK, 0, 0);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return TextW(preview) == L"Preview"; }, kWait));
+  EXPECT_TRUE(wintest::WaitUntil([&] { return ProgramsRunningFrom(dir / "bin").empty(); }, kWait));
+
+  // Played again and sought to its last seconds: the end gives "Preview" back.
+  PostMessageW(preview, BM_CLICK, 0, 0);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return TextW(preview) == L"Stop Preview"; }, 60000));
+  for (int i = 0; i < 3; ++i) {
+    Sleep(500);
+    PostMessageW(Control(main, IDC_SEEK_FORWARD), BM_CLICK, 0, 0);
+  }
+  EXPECT_TRUE(wintest::WaitUntil([&] { return TextW(preview) == L"Preview"; }, 40000)) << position();
+  EXPECT_TRUE(wintest::WaitUntil([&] { return ProgramsRunningFrom(dir / "bin").empty(); }, kWait));
+  ClickClose(main);
+  ASSERT_TRUE(first.Wait(kWait));
+  ExpectNoPlayersLeft(dir.path());
+}
+
 // The "L" button's menu, worked with the keyboard as a user would: the
 // checked English does nothing; Korean ends this copy and brings up a new
 // one in Korean.

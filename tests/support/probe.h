@@ -1,10 +1,14 @@
 // What Debian's ffprobe and ffmpeg say about a video file a Windows program
-// wrote, for tests under Wine (through unixrun).
+// wrote, and what the X server shows, for tests under Wine (through unixrun).
 #pragma once
 
+#include <windows.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/unixrun.h"
 
@@ -59,6 +63,27 @@ inline int PixelsApart(const std::string& a, const std::string& b) {
   if (a.size() != b.size() || a.empty()) return -1;
   int n = 0;
   for (size_t i = 0; i < a.size(); ++i) n += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))) > 40;
+  return n;
+}
+
+// A screen rectangle's pixels as the X server shows them (ImageMagick's
+// import), 0xRRGGBB, row after row: Direct3D and OpenGL draw past Wine's own
+// copy of the screen, which GDI would read.
+inline std::vector<uint32_t> ScreenPixels(const RECT& r) {
+  std::string rgb;
+  char crop[64];
+  std::snprintf(crop, sizeof crop, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
+  unixrun::RunShell(std::string("import -window root -crop ") + crop + " +repage -depth 8 rgb:-", {}, &rgb);
+  std::vector<uint32_t> pixels(rgb.size() / 3);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = uint32_t(uint8_t(rgb[i * 3])) << 16 | uint32_t(uint8_t(rgb[i * 3 + 1])) << 8 | uint8_t(rgb[i * 3 + 2]);
+  return pixels;
+}
+
+// Pixels that differ between two pictures of one size.
+inline int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
   return n;
 }
 

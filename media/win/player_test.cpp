@@ -1,0 +1,128 @@
+// Our mplayer.exe's preview under Wine (on Xvfb): inside a window of ours as
+// the Encoder runs it, each output showing the clip's frames or failing with
+// the text the Encoder reads, and ending with its parent window.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/probe.h"
+#include "tests/support/testpaths.h"
+#include "tests/support/unixrun.h"
+#include "tests/support/wintest.h"
+
+namespace {
+
+const wchar_t kPlayerName[] = L"MPlayer - The Movie Player";
+
+// A plain window standing for the Encoder's preview area.
+class Host {
+ public:
+  Host() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"PreviewHost";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClassW(&wc);
+    m_window = CreateWindowExW(WS_EX_TOPMOST, L"PreviewHost", L"preview host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320,
+                               180, nullptr, nullptr, wc.hInstance, nullptr);
+  }
+  ~Host() {
+    if (IsWindow(m_window)) DestroyWindow(m_window);
+  }
+  HWND window() const { return m_window; }
+  // Handles this thread's messages for `ms` or until `done`.
+  bool Pump(DWORD ms, const std::function<bool()>& done = [] { return false; }) {
+    DWORD start = GetTickCount();
+    do {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      if (done()) return true;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    } while (GetTickCount() - start < ms);
+    return done();
+  }
+  // What the X server shows of the window.
+  std::vector<uint32_t> Picture() const {
+    RECT r;
+    GetWindowRect(m_window, &r);
+    return probe::ScreenPixels(r);
+  }
+
+ private:
+  HWND m_window = nullptr;
+};
+
+// The player run in the background as the Encoder runs it.
+struct PlayerRun {
+  wintest::RunResult result;
+  std::atomic<bool> ended{false};
+  bool started = false;
+  std::thread thread;
+  PlayerRun(HWND parent, const std::string& output) {
+    std::string args = "-font \"C:\\windows\\Fonts\\gulim.ttc\" -vo " + output +
+                       " -vf scale -subcp cp949 -osdlevel 0 -wid " +
+                       std::to_string(static_cast<long long>(reinterpret_cast<INT_PTR>(parent))) + " \"" +
+                       testpaths::Fixture("media/motion.mp4") + "\"";
+    thread = std::thread([this, args] {
+      started = wintest::RunCapture(wintest::ExeDir() + "bin\\mplayer.exe", args, &result, 60000);
+      ended = true;
+    });
+  }
+  ~PlayerRun() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+
+class PreviewOutputs : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PreviewOutputs, ShowTheClipsFramesAndEndWithTheirWindow) {
+  Host host;
+  ASSERT_NE(host.window(), nullptr);
+  PlayerRun run(host.window(), GetParam());
+  HWND player = nullptr;
+  ASSERT_TRUE(host.Pump(15000, [&] {
+    player = FindWindowExW(host.window(), nullptr, kPlayerName, kPlayerName);
+    return player != nullptr || run.ended;
+  })) << run.result.output;
+  ASSERT_NE(player, nullptr) << run.result.output;
+  host.Pump(1500);
+  std::vector<uint32_t> first = host.Picture();
+  host.Pump(1000);
+  std::vector<uint32_t> second = host.Picture();
+  ASSERT_EQ(second.size(), 320u * 180);
+  // Moving pictures, the clip's colours (not our white background).
+  EXPECT_GT(probe::Differing(first, second), 1000);
+  int white = 0;
+  for (uint32_t p : second) white += p == 0xFFFFFF;
+  EXPECT_LT(white, int(second.size()) / 4);
+
+  DestroyWindow(host.window());
+  EXPECT_TRUE(host.Pump(10000, [&] { return run.ended.load(); })) << "the player outlived its window";
+  run.thread.join();
+  EXPECT_NE(run.result.out.find(std::string("VO: [") + GetParam() + "] 640x360 => 320x180"), std::string::npos)
+      << run.result.out;
+  EXPECT_NE(run.result.out.find("V:   1."), std::string::npos) << run.result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PreviewOutputs, ::testing::Values("direct3d", "gl", "gl2"));
+
+TEST(PreviewOutputs, AnOutputWeDoNotHaveFailsAsMPlayerSays) {
+  Host host;
+  PlayerRun run(host.window(), "xv");
+  host.Pump(15000, [&] { return run.ended.load(); });
+  run.thread.join();
+  EXPECT_EQ(run.result.exitCode, 1u);
+  EXPECT_NE(run.result.out.find("Error opening/initializing the selected video_out (-vo) device."),
+            std::string::npos)
+      << run.result.out;
+}
+
+}  // namespace
