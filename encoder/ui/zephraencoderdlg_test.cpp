@@ -235,6 +235,8 @@ class MainWindow : public ::testing::Test {
     dlg.m_strAppFolder = programs.Path();
     ASSERT_TRUE(dlg.Create());
     ShowWindow(dlg.GetSafeHwnd(), SW_SHOW);
+    // Above the windows of tests that run beside this one: some read its pixels.
+    SetWindowPos(dlg.GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Pump(200);
   }
   void TearDown() override {
