@@ -249,4 +249,22 @@ ours, theirs = min(map(float, sys.argv[1].split())), min(map(float, sys.argv[2].
 print(f"ours: {ours * 1000:.0f} ms, mplayer: {theirs * 1000:.0f} ms (best of 5 each):"
       f" {ours / theirs:.2f}x its time (goal: at most 1.0x)")
 PY
+
+echo "== media: our mplayer.exe previewing a 1280x720 clip into 320x180 under Wine, beside Debian's mplayer -vo x11"
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=24000/1001:duration=12" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p "$tmp/preview.mp4"
+ours=$(wine "$win/preview_host.exe" "$(winpath "$win/bin/mplayer.exe")" "$(winpath "$tmp/preview.mp4")" 10 direct3d |
+  tr -d '\r' | tail -n 1)
+/usr/bin/time -f "%U %S" -o "$tmp/mplayer.cpu" mplayer -really-quiet -nosound -vo x11 -zoom -x 320 -y 180 \
+  -endpos 10 "$tmp/preview.mp4" >/dev/null 2>&1 || true
+python3 - "$ours" "$(cat "$tmp/mplayer.cpu")" <<'PY'
+import sys
+values = dict(kv.split("=") for kv in sys.argv[1].split())
+ours_cpu, first = float(values["cpu_s"]), float(values["first_picture_s"])
+user, system = map(float, sys.argv[2].split()[-2:])
+theirs = user + system
+print(f"CPU for 10 s of preview: ours {ours_cpu:.2f} s, mplayer -vo x11 {theirs:.2f} s:"
+      f" {ours_cpu / theirs:.2f}x (goal: at most 1.0x)")
+print(f"first picture {first * 1000:.0f} ms after the player's start (goal: at most 500 ms above the identification)")
+PY
 fi
