@@ -243,9 +243,10 @@ for _ in 1 2 3 4 5; do
   mplayer -nosound -vo null -frames 1 -really-quiet -identify "$tmp/film.mp4" >/dev/null 2>&1; t2=$(now)
   ids+=("$(elapsed "$t0" "$t1")") theirs+=("$(elapsed "$t1" "$t2")")
 done
-python3 - "${ids[*]}" "${theirs[*]}" <<'PY'
+python3 - "${ids[*]}" "${theirs[*]}" "$tmp/identify.best" <<'PY'
 import sys
 ours, theirs = min(map(float, sys.argv[1].split())), min(map(float, sys.argv[2].split()))
+open(sys.argv[3], "w").write(str(ours))
 print(f"ours: {ours * 1000:.0f} ms, mplayer: {theirs * 1000:.0f} ms (best of 5 each):"
       f" {ours / theirs:.2f}x its time (goal: at most 1.0x)")
 PY
@@ -257,14 +258,16 @@ ours=$(wine "$win/preview_host.exe" "$(winpath "$win/bin/mplayer.exe")" "$(winpa
   tr -d '\r' | tail -n 1)
 /usr/bin/time -f "%U %S" -o "$tmp/mplayer.cpu" mplayer -really-quiet -nosound -vo x11 -zoom -x 320 -y 180 \
   -endpos 10 "$tmp/preview.mp4" >/dev/null 2>&1 || true
-python3 - "$ours" "$(cat "$tmp/mplayer.cpu")" <<'PY'
+python3 - "$ours" "$(cat "$tmp/mplayer.cpu")" "$(cat "$tmp/identify.best")" <<'PY'
 import sys
+identify = float(sys.argv[3])
 values = dict(kv.split("=") for kv in sys.argv[1].split())
 ours_cpu, first = float(values["cpu_s"]), float(values["first_picture_s"])
 user, system = map(float, sys.argv[2].split()[-2:])
 theirs = user + system
 print(f"CPU for 10 s of preview: ours {ours_cpu:.2f} s, mplayer -vo x11 {theirs:.2f} s:"
       f" {ours_cpu / theirs:.2f}x (goal: at most 1.0x)")
-print(f"first picture {first * 1000:.0f} ms after the player's start (goal: at most 500 ms above the identification)")
+print(f"first picture {first * 1000:.0f} ms after the player's start, our identification {identify * 1000:.0f} ms:"
+      f" {(first - identify) * 1000:+.0f} ms beside it (goal: at most +500 ms)")
 PY
 fi
