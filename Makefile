@@ -10,7 +10,7 @@ export VT_STEP_COUNTER := $(CURDIR)/build/logs/.steps-$(shell date +%s%N)
 STEP := tools/step.sh
 
 .PHONY: all deps packages libraries build build-native build-asan build-win test test-native \
-        test-asan test-win demo bench clean
+        test-asan test-win demo bench medium clean
 
 all: build
 
@@ -66,6 +66,10 @@ demo: build-win
 
 bench: build-native
 	@tools/bench.sh
+
+# The installation medium: build/win/medium/ and build/win/vt-setup.iso.
+medium: build-win
+	@setup/make-medium.sh build/win
 
 clean:
 	rm -rf build demo-out

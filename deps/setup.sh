@@ -37,6 +37,8 @@ PACKAGES=(
   dpkg-dev autoconf automake libtool xz-utils
   # peers the tests compare against
   imagemagick fonts-dejavu-core ffmpeg mplayer mencoder file python3 time
+  # the installation medium: NSIS setups and the ISO image
+  nsis xorriso
   # OpenGL on Xvfb (Wine's Direct3D and our preview draw through it)
   libgl1-mesa-dri libglx-mesa0
   # Korean and Arial-compatible fonts for the programs under Wine

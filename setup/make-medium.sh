@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the installation medium from a Windows build (BUILD, by default
+# build/win):   setup/make-medium.sh [BUILD]
+#   BUILD/medium/            VT_Installer.exe, autorun.inf,
+#                            Files/InstVtManger.exe, Files/InstZephraEnc.exe
+#   BUILD/vt-setup.iso       the same as an ISO 9660 image with Joliet names
+#   BUILD/medium-debug/      the programs' debug information, split off (for
+#                            crash analysis; not on the medium)
+# The setups are NSIS 3 (makensis); their versions come from the programs'
+# version resources.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:-$top/build/win}" && pwd)
+bin="$build/bin"
+stage="$build/medium-stage"
+out="$build/medium"
+debug="$build/medium-debug"
+iso="$build/vt-setup.iso"
+objcopy=x86_64-w64-mingw32-objcopy
+for f in Manager.exe ZephraEncoder.exe VT_Installer.exe bin/mplayer.exe bin/mencoder.exe; do
+  [ -f "$bin/$f" ] || { echo "make-medium: $bin/$f is missing: build first (make build)" >&2; exit 1; }
+done
+rm -rf "$stage" "$out" "$debug" "$iso"
+mkdir -p "$stage/manager" "$stage/zephra/bin" "$out/Files" "$debug"
+
+# put SRC DEST: a program without its debug information, which goes to
+# build/medium-debug/NAME.debug and is linked from the program.
+put() {
+  local src=$1 dest=$2 name
+  name=$(basename "$src")
+  case "$name" in
+    *.exe | *.EXE | *.dll | *.DLL)
+      $objcopy --only-keep-debug "$src" "$debug/$name.debug"
+      $objcopy --strip-debug --add-gnu-debuglink="$debug/$name.debug" "$src" "$dest" ;;
+    *) cp "$src" "$dest" ;;
+  esac
+}
+
+put "$bin/Manager.exe" "$stage/manager/Manager.exe"
+for f in ZephraEncoder.exe LANG_ENU.DLL LANG_KOR.DLL copying_ENU.txt copying_KOR.txt; do
+  put "$bin/$f" "$stage/zephra/$f"
+done
+for f in "$bin"/bin/*.exe; do put "$f" "$stage/zephra/bin/$(basename "$f")"; done
+# FFmpeg's and LAME's DLLs as their recipe built them (already without debug information).
+cp "$bin"/bin/*.dll "$stage/zephra/bin/"
+cp -r "$bin/bin/licenses" "$stage/zephra/bin/licenses"
+
+# lists STAGEDIR NAME: the NSIS lines that install and remove exactly the
+# staged files (NAME-files.nsh, NAME-unfiles.nsh).
+lists() {
+  local dir=$1 name=$2 f d
+  {
+    while IFS= read -r d; do
+      echo "SetOutPath \"\$INSTDIR${d:+\\${d//\//\\}}\""
+      while IFS= read -r f; do
+        echo "File \"$dir/${d:+$d/}$f\""
+      done < <(cd "$dir/${d:-.}" && find . -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort)
+    done < <(cd "$dir" && find . -type d -printf '%P\n' | LC_ALL=C sort)
+    echo "SetOutPath \"\$INSTDIR\""
+  } >"$stage/$name-files.nsh"
+  {
+    while IFS= read -r f; do echo "Delete \"\$INSTDIR\\${f//\//\\}\""; done < <(cd "$dir" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+    while IFS= read -r d; do echo "RMDir \"\$INSTDIR\\${d//\//\\}\""; done < <(cd "$dir" && find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sort -r)
+  } >"$stage/$name-unfiles.nsh"
+}
+lists "$stage/manager" manager
+lists "$stage/zephra" zephra
+
+nsis() { # nsis SCRIPT STAGE NAME ICON
+  makensis -V2 -INPUTCHARSET UTF8 -DSRC="$2" -DOUT="$out/Files" -DICON="$4" \
+    -DFILES="$stage/$3-files.nsh" -DUNFILES="$stage/$3-unfiles.nsh" "$top/setup/$1"
+}
+nsis InstVtManger.nsi "$stage/manager" manager "$build/manager/res/pictures/Manager.ico"
+nsis InstZephraEnc.nsi "$stage/zephra" zephra "$build/encoder/res/ZephraEncoder.ico"
+put "$bin/VT_Installer.exe" "$out/VT_Installer.exe"
+cp "$top/setup/autorun.inf" "$out/"
+
+xorriso -as mkisofs -quiet -J -joliet-long -R -V VT_SETUP -o "$iso" "$out" 2>/dev/null
+echo "medium: $out"
+echo "image:  $iso ($(du -h "$iso" | cut -f1))"
