@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/testpaths.h"
+#include "tests/support/unixrun.h"
 #include "tests/support/wintest.h"
 
 namespace {
@@ -131,6 +133,107 @@ TEST_F(MediumTest, EncoderInstallsWithItsOwnPairWhichConverts) {
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   EXPECT_TRUE(Exists(m_dir / "VT_clip.avi.avi"));
   Uninstall("ZephraEncoder", folder);
+}
+
+
+std::string Hex(HWND w) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(w)));
+  return text;
+}
+
+// The text of a window of another process.
+std::string Text(HWND w) {
+  char text[256] = {};
+  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+  return text;
+}
+
+// As a user would: the launcher at the medium's root, "Install VT Manager",
+// the wizard's Next, Next, Install and Finish with "Run" left checked; the
+// installed Manager comes up, its shortcut and list entry are there.
+TEST_F(MediumTest, ManagerFromTheLauncherThroughTheWizard) {
+  wintest::Process launcher;
+  ASSERT_TRUE(launcher.Start(Medium("VT_Installer.exe"), "", Medium("")));
+  HWND dlg = wintest::WaitForTopWindow(launcher.pid(), "#32770", "VT Installer", 30000);
+  ASSERT_NE(dlg, nullptr);
+  PostMessageA(GetDlgItem(dlg, 1001), BM_CLICK, 0, 0);  // Install VT Manager
+
+  HWND wizard = nullptr;
+  ASSERT_TRUE(wintest::WaitUntil([&] { return (wizard = FindWindowA("#32770", "VT Manager Setup")) != nullptr; },
+                                 30000));
+  HWND next = GetDlgItem(wizard, 1);
+  for (const char* expected : {"&Next >", "&Next >", "&Install"}) {
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Text(next) == expected && IsWindowEnabled(next); }, 30000))
+        << Text(next);
+    PostMessageA(next, BM_CLICK, 0, 0);
+    Sleep(300);
+  }
+  ASSERT_TRUE(wintest::WaitUntil([&] { return Text(next) == "&Finish"; }, 60000)) << Text(next);
+  std::string folder = "C:\\Program Files\\Veltrane\\VT Manager";
+  EXPECT_EQ(ListValue("VtManager", "InstallLocation"), folder);
+  EXPECT_TRUE(Exists(CommonStartMenu() + "VT Manager\\VT Manager.lnk"));
+  PostMessageA(next, BM_CLICK, 0, 0);  // Finish, "Run VT Manager" checked
+
+  HWND manager = nullptr;
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] { return (manager = FindWindowA(nullptr, "VT-MANAGER  >  BACKGROUND IMAGE")) != nullptr; }, 30000));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(manager, &pid);
+  PostMessageA(manager, WM_CLOSE, 0, 0);
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process != nullptr) {
+    WaitForSingleObject(process, 30000);
+    CloseHandle(process);
+  }
+  Uninstall("VtManager", folder);
+  EXPECT_FALSE(Exists("C:\\Program Files\\Veltrane"));
+  PostMessageA(dlg, WM_CLOSE, 0, 0);
+  launcher.Wait(10000);
+}
+
+// On a Korean system the wizard speaks Korean (its buttons' texts; the
+// screenshot shows the Hangul font); ended there, it leaves nothing.
+TEST_F(MediumTest, TheWizardSpeaksKoreanOnAKoreanSystem) {
+  // Wine takes a program's locale from the Unix environment it starts in.
+  std::string setupPath = Medium("Files\\InstZephraEnc.exe");
+  ASSERT_TRUE(unixrun::StartShell("LC_ALL=ko_KR.UTF-8 exec wine \"$0\" >/dev/null 2>&1",
+                                  {unixrun::Widen(unixrun::UnixPath(unixrun::Widen(setupPath)))}));
+  HWND wizard = nullptr;
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] {
+        wizard = nullptr;
+        EnumWindows(
+            [](HWND w, LPARAM p) {
+              wchar_t title[128] = {};
+              GetWindowTextW(w, title, 128);
+              if (std::wstring(title).rfind(L"Zephra Encoder ", 0) != 0 || !IsWindowVisible(w)) return TRUE;
+              *reinterpret_cast<HWND*>(p) = w;
+              return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&wizard));
+        return wizard != nullptr;
+      },
+      30000));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wizard, &pid);
+  HWND next = GetDlgItem(wizard, 1);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return IsWindowVisible(next) && !Text(next).empty(); }, 30000));
+  wchar_t text[64] = {};
+  GetWindowTextW(next, text, 64);
+  EXPECT_EQ(std::wstring(text), L"\uB2E4\uC74C >");  // 다음 >
+  SetWindowPos(wizard, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  wintest::RunResult shot;
+  wintest::RunCapture(wintest::ExeDir() + "windriver.exe",
+                      "screenshot " + Hex(wizard) + " \"" +
+                          wintest::FromUnixPath(std::string(VT_SOURCE_DIR) + "/build/screenshots/setup-korean.png") + "\"",
+                      &shot, 30000);
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 1);
+  WaitForSingleObject(process, 10000);
+  CloseHandle(process);
+  EXPECT_TRUE(ListValue("ZephraEncoder", "DisplayName").empty());
 }
 
 }  // namespace
