@@ -236,4 +236,32 @@ TEST_F(MediumTest, TheWizardSpeaksKoreanOnAKoreanSystem) {
   EXPECT_TRUE(ListValue("ZephraEncoder", "DisplayName").empty());
 }
 
+// A damaged setup (one byte changed in its packed data, as a bad disc gives
+// it) stops before installing anything, with a failure exit code.
+TEST_F(MediumTest, ADamagedSetupInstallsNothing) {
+  std::string damaged = m_dir / "InstVtManger.exe";
+  ASSERT_TRUE(CopyFileA(Medium("Files/InstVtManger.exe").c_str(), damaged.c_str(), FALSE));
+  HANDLE f = CreateFileA(damaged.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size{};
+  GetFileSizeEx(f, &size);
+  LARGE_INTEGER at{};
+  at.QuadPart = size.QuadPart * 2 / 3;
+  SetFilePointerEx(f, at, nullptr, FILE_BEGIN);
+  unsigned char byte = 0;
+  DWORD n = 0;
+  ReadFile(f, &byte, 1, &n, nullptr);
+  byte ^= 0x5A;
+  SetFilePointerEx(f, at, nullptr, FILE_BEGIN);
+  WriteFile(f, &byte, 1, &n, nullptr);
+  CloseHandle(f);
+
+  std::string folder = m_dir / "VT Manager";
+  wintest::RunResult r;
+  ASSERT_TRUE(wintest::RunCapture(damaged, "/S /D=" + folder, &r, 60000));
+  EXPECT_NE(r.exitCode, 0u);
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_TRUE(ListValue("VtManager", "DisplayName").empty());
+}
+
 }  // namespace
