@@ -2,7 +2,8 @@
 ; (the system's language, English otherwise), the entry in the system's list
 ; of installed programs, and the check for a running copy.
 ; The including script defines PRODUCT, KEY (the list entry's key), EXE (the
-; program), SRC (the build's program folder), ICON, OUT (where the setup goes).
+; program), SRC (the build's program folder), ICON, PICTURES (the wizard's
+; pictures), OUT (where the setup goes).
 
 Unicode true
 Target amd64-unicode
@@ -30,6 +31,12 @@ InstallDir "$PROGRAMFILES64\${COMPANY}\${PRODUCT}"
 InstallDirRegKey HKLM "${SETUP_KEY}" "InstallDir"
 
 !define MUI_ICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURES}/wizard.bmp"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURES}/wizard.bmp"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "${PICTURES}/header.bmp"
+!define MUI_HEADERIMAGE_UNBITMAP "${PICTURES}/header.bmp"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"

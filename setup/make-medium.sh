@@ -66,8 +66,9 @@ lists() {
 lists "$stage/manager" manager
 lists "$stage/zephra" zephra
 
+"$top/setup/make-wizard-pictures.sh" "$stage/pictures"
 nsis() { # nsis SCRIPT STAGE NAME ICON
-  makensis -V2 -INPUTCHARSET UTF8 -DSRC="$2" -DOUT="$out/Files" -DICON="$4" \
+  makensis -V2 -INPUTCHARSET UTF8 -DSRC="$2" -DOUT="$out/Files" -DICON="$4" -DPICTURES="$stage/pictures" \
     -DFILES="$stage/$3-files.nsh" -DUNFILES="$stage/$3-unfiles.nsh" "$top/setup/$1"
 }
 nsis InstVtManger.nsi "$stage/manager" manager "$build/manager/res/pictures/Manager.ico"

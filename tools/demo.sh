@@ -9,7 +9,9 @@
 #     subtitle beside it) with our own bin\mplayer.exe and bin\mencoder.exe
 #     (on FFmpeg's libraries, their DLLs beside them); ffprobe shows the result;
 #  4. VT_Installer with a demo Files folder: clicks "Install USB Driver" and
-#     saves a screenshot;
+#     saves a screenshot; then the real installation medium (setup/): a silent
+#     install and uninstall of the Encoder, and the launcher at the medium's
+#     root starting VT Manager's setup wizard (screenshot);
 #  5. Manager (tools/demo-manager.sh): both pages and the about box;
 #  6. Zephra Encoder (tools/demo-encoder.sh): the program in English and in
 #     Korean, with screenshots;
@@ -136,6 +138,28 @@ sleep 3
 shot=$("$top/cmake/screenshot.sh" demo-installer)
 echo "screenshot: $shot"
 # Closed, so that it does not stand behind the other programs' pictures.
+wine "$bin/windriver.exe" close "VT Installer" >/dev/null 2>&1 || true
+wine "$bin/windriver.exe" -t 5000 gone "VT Installer" >/dev/null 2>&1 || true
+
+say "The installation medium: setups, a silent install and uninstall, the wizard"
+"$top/setup/make-medium.sh" "$top/build/win" | sed 's/^/  /'
+medium="$top/build/win/medium"
+echo "\$ Files\\InstZephraEnc.exe /S"
+wine "$medium/Files/InstZephraEnc.exe" /S && echo "  exit code 0"
+echo "  installed: $(cd "$WINEPREFIX/drive_c/Program Files/Veltrane/Zephra Encoder" && ls | tr '\n' ' ')"
+wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZephraEncoder' 2>/dev/null |
+  tr -d '\r' | grep -E 'DisplayName|DisplayVersion|Publisher|QuietUninstallString' | sed 's/^ */  /'
+wine "C:\\Program Files\\Veltrane\\Zephra Encoder\\Uninstall.exe" /S
+for _ in $(seq 50); do [ -d "$WINEPREFIX/drive_c/Program Files/Veltrane" ] || break; sleep 0.2; done
+echo "  after Uninstall.exe /S: $(ls "$WINEPREFIX/drive_c/Program Files/Veltrane" 2>/dev/null || echo nothing left)"
+# The launcher at the medium's root, "Install VT Manager": the wizard.
+(cd "$medium" && wine VT_Installer.exe >/dev/null 2>&1 &)
+wine "$bin/wclick.exe" "VT Installer" 1001
+wine "$bin/windriver.exe" -t 30000 find "VT Manager Setup" >/dev/null 2>&1 || true
+sleep 2
+shot=$("$top/cmake/screenshot.sh" demo-setup-wizard)
+echo "the setup's wizard: $shot"
+wine taskkill /f /im InstVtManger.exe >/dev/null 2>&1 || true
 wine "$bin/windriver.exe" close "VT Installer" >/dev/null 2>&1 || true
 wine "$bin/windriver.exe" -t 5000 gone "VT Installer" >/dev/null 2>&1 || true
 
