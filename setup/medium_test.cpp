@@ -205,9 +205,11 @@ TEST_F(MediumTest, TheWizardSpeaksKoreanOnAKoreanSystem) {
         wizard = nullptr;
         EnumWindows(
             [](HWND w, LPARAM p) {
+              // "Zephra Encoder 설치": the wizard's Korean caption (the
+              // Encoder itself may run beside this test, as "Zephra Encoder 1.0.0.1").
               wchar_t title[128] = {};
               GetWindowTextW(w, title, 128);
-              if (std::wstring(title).rfind(L"Zephra Encoder ", 0) != 0 || !IsWindowVisible(w)) return TRUE;
+              if (std::wstring(title) != L"Zephra Encoder \uC124\uCE58" || !IsWindowVisible(w)) return TRUE;
               *reinterpret_cast<HWND*>(p) = w;
               return FALSE;
             },

@@ -114,8 +114,10 @@ std::string ItemText(HWND tree, HTREEITEM item) {
 }
 
 // Waits until the tree shows an item named `name` selected.
+// The shell fills a folder tree at its own pace: on a machine busy with
+// other builds that has taken more than 15 s.
 void WaitSelected(HWND tree, const std::string& name) {
-  wintest::WaitUntil([&] { return ItemText(tree, TreeView_GetSelection(tree)) == name; }, 15000);
+  wintest::WaitUntil([&] { return ItemText(tree, TreeView_GetSelection(tree)) == name; }, 45000);
 }
 
 std::vector<std::string> ChildTexts(HWND tree, HTREEITEM parent) {

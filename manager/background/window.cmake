@@ -20,5 +20,5 @@ endif()
 if(TARGET vt_background_ui AND TARGET vt_manager_res)
   vt_add_test(dlgbackgroundimage_test SOURCES background/dlgbackgroundimage_test.cpp
               $<TARGET_OBJECTS:vt_manager_res> LIBS vt_background_ui wintest FIXTURES pictures
-              LOCKS vt_desktop_folder)
+              LOCKS vt_desktop_folder PROPERTIES TIMEOUT 120)
 endif()
