@@ -40,11 +40,22 @@ fi
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"; cleanup' EXIT
 exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-  # nothing of CTest's beyond the output
-wine "$@" </dev/null >"$out" 2>"$err" &
-pid=$!
-# Shows the output as it comes, and ends with the program.
-tail -n +1 -s 0.2 -f --pid="$pid" "$out"
-status=0
-wait "$pid" || status=$?
+run() {
+  : >"$out"; : >"$err"
+  wine "$@" </dev/null >"$out" 2>"$err" &
+  pid=$!
+  # Shows the output as it comes, and ends with the program.
+  tail -n +1 -s 0.2 -f --pid="$pid" "$out"
+  status=0
+  wait "$pid" || status=$?
+}
+run "$@"
+# Now and then, on a busy machine, Wine fails to start a program: it ends at
+# once with a failure and not a word on either stream. Every test program
+# prints something, so that is a start that never happened; one more try.
+if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  echo "wine-run: $1 ended with $status before printing anything; starting it again" >&2
+  run "$@"
+fi
 cat "$err" >&2
 exit $status
