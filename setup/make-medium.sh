@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the installation medium from a Windows build (BUILD, by default
 # build/win):   setup/make-medium.sh [BUILD]
-#   BUILD/medium/            VT_Installer.exe, autorun.inf,
+#   BUILD/vt-setup.iso       the medium, an ISO 9660 image with Joliet names:
+#                            VT_Installer.exe, autorun.inf,
 #                            Files/InstVtManger.exe, Files/InstZephraEnc.exe
-#   BUILD/vt-setup.iso       the same as an ISO 9660 image with Joliet names
+#   BUILD/medium/            the image's files, read back from it as Windows
+#                            reads a disc (Joliet names, read-only)
 #   BUILD/medium-debug/      the programs' debug information, split off (for
 #                            crash analysis; not on the medium)
 # The setups are NSIS 3 (makensis); their versions come from the programs'
@@ -14,14 +16,16 @@ build=$(cd "${1:-$top/build/win}" && pwd)
 bin="$build/bin"
 stage="$build/medium-stage"
 out="$build/medium"
+disc="$stage/disc"
 debug="$build/medium-debug"
 iso="$build/vt-setup.iso"
 objcopy=x86_64-w64-mingw32-objcopy
 for f in Manager.exe ZephraEncoder.exe VT_Installer.exe bin/mplayer.exe bin/mencoder.exe; do
   [ -f "$bin/$f" ] || { echo "make-medium: $bin/$f is missing: build first (make build)" >&2; exit 1; }
 done
+[ ! -d "$out" ] || chmod -R u+w "$out"  # read back from the last image
 rm -rf "$stage" "$out" "$debug" "$iso"
-mkdir -p "$stage/manager" "$stage/zephra/bin" "$out/Files" "$debug"
+mkdir -p "$stage/manager" "$stage/zephra/bin" "$disc/Files" "$debug"
 
 # put SRC DEST: a program without its debug information, which goes to
 # build/medium-debug/NAME.debug and is linked from the program.
@@ -68,14 +72,19 @@ lists "$stage/zephra" zephra
 
 "$top/setup/make-wizard-pictures.sh" "$stage/pictures"
 nsis() { # nsis SCRIPT STAGE NAME ICON
-  makensis -V2 -INPUTCHARSET UTF8 -DSRC="$2" -DOUT="$out/Files" -DICON="$4" -DPICTURES="$stage/pictures" \
+  makensis -V2 -INPUTCHARSET UTF8 -DSRC="$2" -DOUT="$disc/Files" -DICON="$4" -DPICTURES="$stage/pictures" \
     -DFILES="$stage/$3-files.nsh" -DUNFILES="$stage/$3-unfiles.nsh" "$top/setup/$1"
 }
 nsis InstVtManger.nsi "$stage/manager" manager "$build/manager/res/pictures/Manager.ico"
 nsis InstZephraEnc.nsi "$stage/zephra" zephra "$build/encoder/res/ZephraEncoder.ico"
-put "$bin/VT_Installer.exe" "$out/VT_Installer.exe"
-cp "$top/setup/autorun.inf" "$out/"
+put "$bin/VT_Installer.exe" "$disc/VT_Installer.exe"
+cp "$top/setup/autorun.inf" "$disc/"
 
-xorriso -as mkisofs -quiet -J -joliet-long -R -V VT_SETUP -o "$iso" "$out" 2>/dev/null
-echo "medium: $out"
+xorriso -as mkisofs -quiet -J -joliet-long -R -V VT_SETUP -o "$iso" "$disc" 2>/dev/null
+# The tests and the demo run what is on the image: its Joliet tree, without
+# the Rock Ridge names and modes a Unix system would see.
+xorriso -osirrox on -read_fs norock -indev "$iso" -extract / "$out" 2>/dev/null
+diff -r "$disc" "$out" >/dev/null || { echo "make-medium: $iso does not hold what was put on it" >&2; exit 1; }
+find "$out" -type f -exec touch {} +  # newer than what they were made from (the image keeps their times)
 echo "image:  $iso ($(du -h "$iso" | cut -f1))"
+echo "medium: $out (read back from the image)"
