@@ -3,18 +3,22 @@
 // installed programs working, an install over an installed copy, a running
 // copy left alone, and uninstalls that leave nothing of the setup behind.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "encoder/res/resource.h"
+#include "installer/res/resource.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/unixrun.h"
 #include "tests/support/wintest.h"
 
 namespace {
 
+const char kEncoderKey[] = "Software\\Veltrane\\ZephraEncoder";  // the Encoder's own settings
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 std::string Medium(const std::string& name) { return testpaths::Native(std::string(VT_MEDIUM_DIR) + "/" + name); }
@@ -149,47 +153,144 @@ std::string Text(HWND w) {
   return text;
 }
 
-// As a user would: the launcher at the medium's root, "Install VT Manager",
-// the wizard's Next, Next, Install and Finish with "Run" left checked; the
-// installed Manager comes up, its shortcut and list entry are there.
-TEST_F(MediumTest, ManagerFromTheLauncherThroughTheWizard) {
-  wintest::Process launcher;
-  ASSERT_TRUE(launcher.Start(Medium("VT_Installer.exe"), "", Medium("")));
-  HWND dlg = wintest::WaitForTopWindow(launcher.pid(), "#32770", "VT Installer", 30000);
-  ASSERT_NE(dlg, nullptr);
-  PostMessageA(GetDlgItem(dlg, 1001), BM_CLICK, 0, 0);  // Install VT Manager
-
-  HWND wizard = nullptr;
-  ASSERT_TRUE(wintest::WaitUntil([&] { return (wizard = FindWindowA("#32770", "VT Manager Setup")) != nullptr; },
-                                 30000));
-  HWND next = GetDlgItem(wizard, 1);
-  for (const char* expected : {"&Next >", "&Next >", "&Install"}) {
-    ASSERT_TRUE(wintest::WaitUntil([&] { return Text(next) == expected && IsWindowEnabled(next); }, 30000))
-        << Text(next);
-    PostMessageA(next, BM_CLICK, 0, 0);
-    Sleep(300);
+// The launcher at the medium's root and one of its buttons; the wizard that
+// comes up driven Next, Next, Install, up to its last page. Finish is left to
+// the test ("Run" checked).
+class WizardTest : public MediumTest {
+ protected:
+  void TearDown() override {
+    if (m_launcher.pid() == 0) return;
+    PostMessageA(m_dialog, WM_CLOSE, 0, 0);
+    m_launcher.Wait(10000);
   }
-  ASSERT_TRUE(wintest::WaitUntil([&] { return Text(next) == "&Finish"; }, 60000)) << Text(next);
+
+  // The wizard's Finish button, or nullptr (the failure reported). `pages`:
+  // the texts of the button that leads on from each page.
+  HWND InstallFromLauncher(int button, const char* caption, std::initializer_list<const char*> pages) {
+    if (!m_launcher.Start(Medium("VT_Installer.exe"), "", Medium(""))) return nullptr;
+    m_dialog = wintest::WaitForTopWindow(m_launcher.pid(), "#32770", "VT Installer", 30000);
+    EXPECT_NE(m_dialog, nullptr);
+    if (m_dialog == nullptr) return nullptr;
+    PostMessageA(GetDlgItem(m_dialog, button), BM_CLICK, 0, 0);
+
+    HWND wizard = nullptr;
+    EXPECT_TRUE(wintest::WaitUntil([&] { return (wizard = FindWindowA("#32770", caption)) != nullptr; }, 30000))
+        << caption;
+    if (wizard == nullptr) return nullptr;
+    HWND next = GetDlgItem(wizard, 1);
+    for (const char* expected : pages) {
+      if (!wintest::WaitUntil([&] { return Text(next) == expected && IsWindowEnabled(next); }, 30000)) {
+        ADD_FAILURE() << "waiting for " << expected << ", the button says " << Text(next);
+        return nullptr;
+      }
+      PostMessageA(next, BM_CLICK, 0, 0);
+      Sleep(300);
+    }
+    if (!wintest::WaitUntil([&] { return Text(next) == "&Finish"; }, 60000)) {
+      ADD_FAILURE() << "no Finish, the button says " << Text(next);
+      return nullptr;
+    }
+    return next;
+  }
+
+  wintest::Process m_launcher;
+  HWND m_dialog = nullptr;
+};
+
+// Waits for the process of `w` to end.
+void WaitForEnd(HWND w) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process == nullptr) return;
+  EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+  CloseHandle(process);
+}
+
+// As a user would: "Install VT Manager", the wizard, Finish with "Run" left
+// checked; the installed Manager comes up, its shortcut and list entry are there.
+TEST_F(WizardTest, ManagerFromTheLauncherThroughTheWizard) {
+  HWND finish = InstallFromLauncher(IDC_BT_INSTVTM, "VT Manager Setup", {"&Next >", "&Next >", "&Install"});
+  ASSERT_NE(finish, nullptr);
   std::string folder = "C:\\Program Files\\Veltrane\\VT Manager";
   EXPECT_EQ(ListValue("VtManager", "InstallLocation"), folder);
   EXPECT_TRUE(Exists(CommonStartMenu() + "VT Manager\\VT Manager.lnk"));
-  PostMessageA(next, BM_CLICK, 0, 0);  // Finish, "Run VT Manager" checked
+  PostMessageA(finish, BM_CLICK, 0, 0);
 
   HWND manager = nullptr;
   ASSERT_TRUE(wintest::WaitUntil(
       [&] { return (manager = FindWindowA(nullptr, "VT-MANAGER  >  BACKGROUND IMAGE")) != nullptr; }, 30000));
-  DWORD pid = 0;
-  GetWindowThreadProcessId(manager, &pid);
+  EXPECT_TRUE(wintest::IsOfProgram(manager, folder + "\\Manager.exe"));
   PostMessageA(manager, WM_CLOSE, 0, 0);
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (process != nullptr) {
-    WaitForSingleObject(process, 30000);
-    CloseHandle(process);
-  }
+  WaitForEnd(manager);
   Uninstall("VtManager", folder);
   EXPECT_FALSE(Exists("C:\\Program Files\\Veltrane"));
-  PostMessageA(dlg, WM_CLOSE, 0, 0);
-  launcher.Wait(10000);
+}
+
+// The Encoder the same way, on its first start on this PC: its about box
+// shows the installed licence text; closed, a clip dropped on the window is
+// converted by the installed bin\ from a click.
+TEST_F(WizardTest, EncoderFromTheLauncherConvertsADroppedClip) {
+  RegDeleteTreeA(HKEY_CURRENT_USER, kEncoderKey);  // never started here
+  HWND finish = InstallFromLauncher(IDC_BT_INSTZENC, "Zephra Encoder Setup",
+                                    {"&Next >", "I &Agree", "&Next >", "&Install"});  // its licence
+  ASSERT_NE(finish, nullptr);
+  std::string folder = "C:\\Program Files\\Veltrane\\Zephra Encoder";
+  std::string program = folder + "\\ZephraEncoder.exe";
+  PostMessageA(finish, BM_CLICK, 0, 0);
+
+  HWND main = nullptr;
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] {
+        main = FindWindowA("#32770", "Zephra Encoder 1.0.0.1");
+        return main != nullptr && IsWindowVisible(main) && wintest::IsOfProgram(main, program);
+      },
+      30000));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(main, &pid);
+  HWND about = nullptr;
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] {
+        for (HWND w : wintest::TopWindows(pid))
+          if (w != main && IsWindowVisible(w) && wintest::ClassName(w) == "#32770") about = w;
+        return about != nullptr;
+      },
+      30000));
+  EXPECT_NE(Text(GetDlgItem(about, IDC_LICENCE)).find("Zephra Encoder\r\nEnd-User Licence Agreement"), std::string::npos)
+      << Text(GetDlgItem(about, IDC_LICENCE));
+  PostMessageA(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+
+  std::string clip = m_dir / "clip.avi";
+  ASSERT_TRUE(CopyFileA(testpaths::Fixture("video/clip.mp4").c_str(), clip.c_str(), FALSE));
+  wintest::RunResult r;
+  ASSERT_TRUE(wintest::RunCapture(wintest::ExeDir() + "windriver.exe", "drop " + Hex(main) + " \"" + clip + "\"", &r,
+                                  30000));
+  ASSERT_EQ(r.exitCode, 0u) << r.output;
+  HWND list = wintest::FindControl(main, IDC_FILE_LIST);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; }, 30000));
+  HWND convert = wintest::FindControl(main, IDC_CONVERT);
+  PostMessageA(convert, BM_CLICK, 0, 0);
+
+  HWND box = nullptr;
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] {
+        for (HWND w : wintest::TopWindows(pid))
+          if (w != main && IsWindowVisible(w) && wintest::ClassName(w) == "#32770") box = w;
+        return box != nullptr;
+      },
+      120000))
+      << Text(wintest::FindControl(main, IDC_LOG));
+  EXPECT_EQ(Text(wintest::FindControl(main, IDC_LOG)), "\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
+  PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  WIN32_FILE_ATTRIBUTE_DATA out{};
+  ASSERT_TRUE(GetFileAttributesExA((m_dir / "VT_clip.avi.avi").c_str(), GetFileExInfoStandard, &out));
+  EXPECT_GT(out.nFileSizeLow, 10000u);
+
+  ASSERT_TRUE(wintest::WaitUntil([&] { return Text(convert) == "Exit"; }, 30000)) << Text(convert);
+  PostMessageA(convert, BM_CLICK, 0, 0);
+  WaitForEnd(main);
+  Uninstall("ZephraEncoder", folder);
+  RegDeleteTreeA(HKEY_CURRENT_USER, kEncoderKey);
 }
 
 // On a Korean system the wizard speaks Korean (its buttons' texts; the
@@ -243,6 +344,7 @@ TEST_F(MediumTest, TheWizardSpeaksKoreanOnAKoreanSystem) {
 TEST_F(MediumTest, ADamagedSetupInstallsNothing) {
   std::string damaged = m_dir / "InstVtManger.exe";
   ASSERT_TRUE(CopyFileA(Medium("Files/InstVtManger.exe").c_str(), damaged.c_str(), FALSE));
+  SetFileAttributesA(damaged.c_str(), FILE_ATTRIBUTE_NORMAL);  // copied from a disc: read-only
   HANDLE f = CreateFileA(damaged.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE);
   LARGE_INTEGER size{};

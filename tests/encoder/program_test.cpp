@@ -50,16 +50,6 @@ void SetValue(const char* section, const char* name, const char* value) {
 }
 
 // Whether `wnd` belongs to a process running the program file `program`.
-bool OfProgram(HWND wnd, const std::string& program) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(wnd, &pid);
-  fw::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  char image[MAX_PATH * 2] = {};
-  DWORD size = sizeof image;
-  return process && QueryFullProcessImageNameA(process.get(), 0, image, &size) &&
-         lstrcmpiA(image, program.c_str()) == 0;
-}
-
 // The visible main window other than `not_` of any copy of `program` (a
 // restart brings up a copy that is not our child). Other tests' encoder
 // windows may be on the same desktop at the same time.
@@ -69,7 +59,7 @@ HWND MainWindow(const std::string& program, HWND not_ = nullptr) {
       [&] {
         HWND w = nullptr;
         while ((w = FindWindowExA(nullptr, w, "#32770", kTitle)) != nullptr)
-          if (w != not_ && IsWindowVisible(w) && OfProgram(w, program)) return found = w, true;
+          if (w != not_ && IsWindowVisible(w) && wintest::IsOfProgram(w, program)) return found = w, true;
         return false;
       },
       kWait);
@@ -89,23 +79,7 @@ HWND WaitForWindow(DWORD pid, const char* cls, HWND not_ = nullptr) {
   return found;
 }
 
-// The control `id` anywhere under `top` (the log lives on a page).
-HWND Control(HWND top, int id) {
-  struct Search {
-    int id;
-    HWND found;
-  } search{id, nullptr};
-  EnumChildWindows(
-      top,
-      [](HWND w, LPARAM p) {
-        auto* s = reinterpret_cast<Search*>(p);
-        if (GetDlgCtrlID(w) != s->id) return TRUE;
-        s->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+HWND Control(HWND top, int id) { return wintest::FindControl(top, id); }
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });

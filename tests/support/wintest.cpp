@@ -245,6 +245,35 @@ std::string ClassName(HWND wnd) {
   return std::string(buf, static_cast<size_t>(n > 0 ? n : 0));
 }
 
+HWND FindControl(HWND top, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  EnumChildWindows(
+      top,
+      [](HWND w, LPARAM p) {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (GetDlgCtrlID(w) != s->id) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool IsOfProgram(HWND wnd, const std::string& exePath) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return false;
+  char image[MAX_PATH * 2] = {};
+  DWORD size = sizeof image;
+  bool same = QueryFullProcessImageNameA(process, 0, image, &size) && lstrcmpiA(image, exePath.c_str()) == 0;
+  CloseHandle(process);
+  return same;
+}
+
 Capture CaptureScreenRect(const RECT& rect) {
   Capture cap;
   cap.width = rect.right - rect.left;

@@ -80,6 +80,10 @@ std::vector<HWND> TopWindows(DWORD pid);
 HWND WaitForTopWindow(DWORD pid, const std::string& cls, const char* title, DWORD timeoutMs);
 std::string WindowText(HWND wnd);
 std::string ClassName(HWND wnd);
+// The control `id` anywhere under `top` (on a page of it, say); nullptr when none.
+HWND FindControl(HWND top, int id);
+// Whether `wnd` belongs to a process started from the file `exePath`.
+bool IsOfProgram(HWND wnd, const std::string& exePath);
 
 // The screen pixels of a window's rectangle, top-down, 0x00RRGGBB each.
 struct Capture {
