@@ -86,5 +86,7 @@ xorriso -as mkisofs -quiet -J -joliet-long -R -V VT_SETUP -o "$iso" "$disc" 2>/d
 xorriso -osirrox on -read_fs norock -indev "$iso" -extract / "$out" 2>/dev/null
 diff -r "$disc" "$out" >/dev/null || { echo "make-medium: $iso does not hold what was put on it" >&2; exit 1; }
 find "$out" -type f -exec touch {} +  # newer than what they were made from (the image keeps their times)
-echo "image:  $iso ($(du -h "$iso" | cut -f1))"
+mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MB", b / 1048576 }'; }
+for f in "$out"/Files/*.exe; do echo "setup:  Files/$(basename "$f") ($(mb "$f"))"; done
+echo "image:  $iso ($(mb "$iso"))"
 echo "medium: $out (read back from the image)"

@@ -9,9 +9,11 @@
 #     subtitle beside it) with our own bin\mplayer.exe and bin\mencoder.exe
 #     (on FFmpeg's libraries, their DLLs beside them); ffprobe shows the result;
 #  4. VT_Installer with a demo Files folder: clicks "Install USB Driver" and
-#     saves a screenshot; then the real installation medium (setup/): a silent
-#     install and uninstall of the Encoder, and the launcher at the medium's
-#     root starting VT Manager's setup wizard (screenshot);
+#     saves a screenshot; then the real installation medium (setup/): the
+#     launcher at its root starting VT Manager's setup wizard, the Encoder's
+#     wizard on a Korean system (screenshots), both programs installed
+#     silently, VT Manager started from its Start-menu shortcut (screenshot),
+#     both uninstalled;
 #  5. Manager (tools/demo-manager.sh): both pages and the about box;
 #  6. Zephra Encoder (tools/demo-encoder.sh): the program in English and in
 #     Korean, with screenshots;
@@ -137,21 +139,21 @@ echo "clicked \"Install USB Driver\""
 sleep 3
 shot=$("$top/cmake/screenshot.sh" demo-installer)
 echo "screenshot: $shot"
-# Closed, so that it does not stand behind the other programs' pictures.
+# Closed, so that they do not stand behind the other programs' pictures.
+wine taskkill /f /im InstUsbDrv.exe >/dev/null 2>&1 || true
 wine "$bin/windriver.exe" close "VT Installer" >/dev/null 2>&1 || true
 wine "$bin/windriver.exe" -t 5000 gone "VT Installer" >/dev/null 2>&1 || true
 
-say "The installation medium: setups, a silent install and uninstall, the wizard"
+say "The installation medium: both programs installed from it, started from the Start menu, uninstalled"
 "$top/setup/make-medium.sh" "$top/build/win" | sed 's/^/  /'
 medium="$top/build/win/medium"
+programs="C:\\Program Files\\Veltrane"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Veltrane"
 echo "\$ Files\\InstZephraEnc.exe /S"
 wine "$medium/Files/InstZephraEnc.exe" /S && echo "  exit code 0"
 echo "  installed: $(cd "$WINEPREFIX/drive_c/Program Files/Veltrane/Zephra Encoder" && ls | tr '\n' ' ')"
 wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZephraEncoder' 2>/dev/null |
   tr -d '\r' | grep -E 'DisplayName|DisplayVersion|Publisher|QuietUninstallString' | sed 's/^ */  /'
-wine "C:\\Program Files\\Veltrane\\Zephra Encoder\\Uninstall.exe" /S
-for _ in $(seq 50); do [ -d "$WINEPREFIX/drive_c/Program Files/Veltrane" ] || break; sleep 0.2; done
-echo "  after Uninstall.exe /S: $(ls "$WINEPREFIX/drive_c/Program Files/Veltrane" 2>/dev/null || echo nothing left)"
 # The launcher at the medium's root, "Install VT Manager": the wizard.
 (cd "$medium" && wine VT_Installer.exe >/dev/null 2>&1 &)
 wine "$bin/wclick.exe" "VT Installer" 1001
@@ -162,6 +164,37 @@ echo "the setup's wizard: $shot"
 wine taskkill /f /im InstVtManger.exe >/dev/null 2>&1 || true
 wine "$bin/windriver.exe" close "VT Installer" >/dev/null 2>&1 || true
 wine "$bin/windriver.exe" -t 5000 gone "VT Installer" >/dev/null 2>&1 || true
+# On a Korean system the same wizard speaks Korean.
+(LC_ALL=ko_KR.UTF-8 wine "$medium/Files/InstZephraEnc.exe" >/dev/null 2>&1 &)
+wine "$bin/windriver.exe" -t 30000 find "Zephra Encoder 설치" >/dev/null 2>&1 || true
+sleep 2
+shot=$("$top/cmake/screenshot.sh" demo-setup-wizard-korean)
+echo "the setup's wizard on a Korean system: $shot"
+cp "$shot" "$top/docs/setup-wizard-korean.png"
+wine taskkill /f /im InstZephraEnc.exe >/dev/null 2>&1 || true
+echo "\$ Files\\InstVtManger.exe /S"
+wine "$medium/Files/InstVtManger.exe" /S && echo "  exit code 0"
+echo "  Start menu, Veltrane: $(cd "$menu" && find . -name '*.lnk' | sed 's|^\./||' | sort | tr '\n' ';' | sed 's/;/; /g')"
+# The Start-menu folder, and VT Manager started from its shortcut.
+(wine explorer "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Veltrane\\VT Manager" >/dev/null 2>&1 &)
+wine "$bin/windriver.exe" -t 30000 find "VT Manager" >/dev/null 2>&1 || true
+sleep 2
+shot=$("$top/cmake/screenshot.sh" demo-start-menu)
+echo "VT Manager's Start-menu folder: $shot"
+(wine start /unix "$menu/VT Manager/VT Manager.lnk" >/dev/null 2>&1 &)
+wine "$bin/windriver.exe" -t 30000 find "VT-MANAGER  >  BACKGROUND IMAGE" >/dev/null 2>&1 || true
+sleep 2
+shot=$("$top/cmake/screenshot.sh" demo-installed-manager)
+echo "the installed VT Manager, started from its shortcut: $shot"
+wine "$bin/windriver.exe" close "VT-MANAGER  >  BACKGROUND IMAGE" >/dev/null 2>&1 || true
+wine "$bin/windriver.exe" -t 10000 gone "VT-MANAGER  >  BACKGROUND IMAGE" >/dev/null 2>&1 || true
+wine "$bin/windriver.exe" close "VT Manager" >/dev/null 2>&1 || true  # the folder window (taskkill would end the desktop too)
+for p in "Zephra Encoder" "VT Manager"; do
+  echo "\$ $p\\Uninstall.exe /S"
+  wine "$programs\\$p\\Uninstall.exe" /S
+done
+for _ in $(seq 50); do [ -d "$WINEPREFIX/drive_c/Program Files/Veltrane" ] || break; sleep 0.2; done
+echo "  left in Program Files: $(ls "$WINEPREFIX/drive_c/Program Files/Veltrane" 2>/dev/null || echo nothing)"
 
 say "Manager: splash, both pages, the about box"
 "$top/tools/demo-manager.sh" "$top"
