@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/support/utf8.h"
+
 namespace unixrun {
 
 namespace {
@@ -33,19 +35,9 @@ bool LooksLikeWindowsPath(const std::wstring& a) {
          (a.size() >= 2 && a[0] == L'\\' && a[1] == L'\\');
 }
 
-std::string Narrow(const std::wstring& w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
-  return s;
-}
+std::string Narrow(const std::wstring& w) { return utf8::FromWide(w); }
 
-std::wstring Widen(const std::string& s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-  std::wstring w(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
-  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], n);
-  return w;
-}
+std::wstring Widen(const std::string& s) { return utf8::ToWide(s); }
 
 std::wstring Quote(const std::wstring& a) {
   std::wstring q = L"\"";

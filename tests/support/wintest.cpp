@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/support/utf8.h"
+
 namespace wintest {
 
 std::string ExeDir() {
@@ -115,13 +117,7 @@ void Process::Kill() {
 
 Process::~Process() { Kill(); }
 
-std::wstring Utf8ToWide(const std::string& text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring wide(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
-  return wide;
-}
+std::wstring Utf8ToWide(const std::string& text) { return utf8::ToWide(text); }
 
 bool RunCapture(const std::string& exe, const std::string& args, RunResult* result,
                 DWORD timeoutMs, const std::string& cwd) {
