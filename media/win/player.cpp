@@ -88,10 +88,12 @@ class Player {
   ULONGLONG m_lastStatus = 0;
 };
 
-Player* g_player = nullptr;
-
+// Both of the player's windows carry it in GWLP_USERDATA, from their creation.
 LRESULT CALLBACK Player::WindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  Player* p = g_player;
+  if (msg == WM_NCCREATE)
+    SetWindowLongPtrW(w, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+  auto* p = reinterpret_cast<Player*>(GetWindowLongPtrW(w, GWLP_USERDATA));
   switch (msg) {
     case WM_KEYDOWN:
       if (p != nullptr && wp == VK_RIGHT) p->SeekBy(kSeekSeconds);
@@ -124,11 +126,11 @@ bool Player::CreatePlayerWindow() {
   // without handling messages, and a message sent to it would stall us both.
   m_window = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kWindowName, kWindowName, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
                              std::max<LONG>(1, r.right), std::max<LONG>(1, r.bottom), m_parent, nullptr,
-                             wc.hInstance, nullptr);
+                             wc.hInstance, this);
   if (m_window == nullptr) return false;
   if (UnderWine()) {
     m_screen = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kWindowName, L"", WS_POPUP, 0, 0, 1, 1,
-                               GetAncestor(m_parent, GA_ROOT), nullptr, wc.hInstance, nullptr);
+                               GetAncestor(m_parent, GA_ROOT), nullptr, wc.hInstance, this);
     if (m_screen == nullptr) return false;
     FollowParent();
   }
@@ -388,10 +390,7 @@ int Player::Run() {
 
 int Play(const PlayOptions& options) {
   Player player(options);
-  g_player = &player;
-  int code = player.Run();
-  g_player = nullptr;
-  return code;
+  return player.Run();
 }
 
 }  // namespace media

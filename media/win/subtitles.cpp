@@ -3,17 +3,18 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace media {
 
 bool ReadSubtitleText(const std::wstring& path, unsigned codePage, std::wstring* text) {
-  FILE* f = _wfopen(path.c_str(), L"rb");
+  std::unique_ptr<FILE, int (*)(FILE*)> f(_wfopen(path.c_str(), L"rb"), &std::fclose);
   if (f == nullptr) return false;
   std::string bytes;
   char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (64u << 20)) bytes.append(buffer, n);
-  std::fclose(f);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0 && bytes.size() < (64u << 20)) bytes.append(buffer, n);
+  f.reset();
   text->clear();
   if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) *text += wchar_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "fw/handles.h"
+
 namespace media {
 namespace {
 
@@ -82,9 +84,9 @@ Coverage TextRaster::Render(const std::wstring& text, int maxWidth) {
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (dib == nullptr) return c;
-  HGDIOBJ old = SelectObject(m_dc, dib);
+  fw::UniqueBitmap dib(CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!dib) return c;
+  fw::SelectGuard selected(m_dc, dib.get());
   std::fill_n(static_cast<uint32_t*>(bits), size_t(width) * height, 0u);
   SetTextColor(m_dc, RGB(255, 255, 255));
   SetBkMode(m_dc, TRANSPARENT);
@@ -98,8 +100,6 @@ Coverage TextRaster::Render(const std::wstring& text, int maxWidth) {
   for (size_t i = 0; i < c.value.size(); ++i) {
     c.value[i] = std::max({px[i * 4], px[i * 4 + 1], px[i * 4 + 2]});
   }
-  SelectObject(m_dc, old);
-  DeleteObject(dib);
   return c;
 }
 
