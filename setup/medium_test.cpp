@@ -197,6 +197,22 @@ class WizardTest : public MediumTest {
   HWND m_dialog = nullptr;
 };
 
+// The visible top-level window of the program started from the file
+// `program` with that class (nullptr: any) and title. Other tests run the
+// same programs from their build folders, with the same titles, beside this one.
+HWND WaitForWindowOf(const std::string& program, const char* cls, const char* title) {
+  HWND found = nullptr;
+  wintest::WaitUntil(
+      [&] {
+        for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, cls, title)) != nullptr;)
+          if (IsWindowVisible(w) && wintest::IsOfProgram(w, program)) return found = w, true;
+        return false;
+      },
+      30000);
+  EXPECT_NE(found, nullptr) << title << " of " << program;
+  return found;
+}
+
 // Waits for the process of `w` to end.
 void WaitForEnd(HWND w) {
   DWORD pid = 0;
@@ -217,10 +233,8 @@ TEST_F(WizardTest, ManagerFromTheLauncherThroughTheWizard) {
   EXPECT_TRUE(Exists(CommonStartMenu() + "VT Manager\\VT Manager.lnk"));
   PostMessageA(finish, BM_CLICK, 0, 0);
 
-  HWND manager = nullptr;
-  ASSERT_TRUE(wintest::WaitUntil(
-      [&] { return (manager = FindWindowA(nullptr, "VT-MANAGER  >  BACKGROUND IMAGE")) != nullptr; }, 30000));
-  EXPECT_TRUE(wintest::IsOfProgram(manager, folder + "\\Manager.exe"));
+  HWND manager = WaitForWindowOf(folder + "\\Manager.exe", nullptr, "VT-MANAGER  >  BACKGROUND IMAGE");
+  ASSERT_NE(manager, nullptr);
   PostMessageA(manager, WM_CLOSE, 0, 0);
   WaitForEnd(manager);
   Uninstall("VtManager", folder);
@@ -239,13 +253,8 @@ TEST_F(WizardTest, EncoderFromTheLauncherConvertsADroppedClip) {
   std::string program = folder + "\\ZephraEncoder.exe";
   PostMessageA(finish, BM_CLICK, 0, 0);
 
-  HWND main = nullptr;
-  ASSERT_TRUE(wintest::WaitUntil(
-      [&] {
-        main = FindWindowA("#32770", "Zephra Encoder 1.0.0.1");
-        return main != nullptr && IsWindowVisible(main) && wintest::IsOfProgram(main, program);
-      },
-      30000));
+  HWND main = WaitForWindowOf(program, "#32770", "Zephra Encoder 1.0.0.1");
+  ASSERT_NE(main, nullptr);
   DWORD pid = 0;
   GetWindowThreadProcessId(main, &pid);
   HWND about = nullptr;

@@ -546,7 +546,15 @@ class TestSplash : public CSplashScreenEx {
   bool* m_deleted;
 };
 
-HWND FindSplash() { return FindWindowExA(nullptr, nullptr, "SplashScreenExClass", nullptr); }
+// This process's splash (Manager.exe, started by other tests, has one too).
+HWND FindSplash() {
+  for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "SplashScreenExClass", nullptr)) != nullptr;) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId()) return w;
+  }
+  return nullptr;
+}
 
 class Splash : public testing::Test {
  protected:
