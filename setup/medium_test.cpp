@@ -213,6 +213,22 @@ HWND WaitForWindowOf(const std::string& program, const char* cls, const char* ti
   return found;
 }
 
+// A dialog box of the program of `main` other than `main` (its about box,
+// its summary), waited for; nullptr when none came.
+HWND DialogBeside(HWND main, DWORD timeoutMs) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(main, &pid);
+  HWND box = nullptr;
+  wintest::WaitUntil(
+      [&] {
+        for (HWND w : wintest::TopWindows(pid))
+          if (w != main && IsWindowVisible(w) && wintest::ClassName(w) == "#32770") box = w;
+        return box != nullptr;
+      },
+      timeoutMs);
+  return box;
+}
+
 // Waits for the process of `w` to end.
 void WaitForEnd(HWND w) {
   DWORD pid = 0;
@@ -255,16 +271,8 @@ TEST_F(WizardTest, EncoderFromTheLauncherConvertsADroppedClip) {
 
   HWND main = WaitForWindowOf(program, "#32770", "Zephra Encoder 1.0.0.1");
   ASSERT_NE(main, nullptr);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(main, &pid);
-  HWND about = nullptr;
-  ASSERT_TRUE(wintest::WaitUntil(
-      [&] {
-        for (HWND w : wintest::TopWindows(pid))
-          if (w != main && IsWindowVisible(w) && wintest::ClassName(w) == "#32770") about = w;
-        return about != nullptr;
-      },
-      30000));
+  HWND about = DialogBeside(main, 30000);
+  ASSERT_NE(about, nullptr);
   EXPECT_NE(Text(GetDlgItem(about, IDC_LICENCE)).find("Zephra Encoder\r\nEnd-User Licence Agreement"), std::string::npos)
       << Text(GetDlgItem(about, IDC_LICENCE));
   PostMessageA(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
@@ -280,15 +288,8 @@ TEST_F(WizardTest, EncoderFromTheLauncherConvertsADroppedClip) {
   HWND convert = wintest::FindControl(main, IDC_CONVERT);
   PostMessageA(convert, BM_CLICK, 0, 0);
 
-  HWND box = nullptr;
-  ASSERT_TRUE(wintest::WaitUntil(
-      [&] {
-        for (HWND w : wintest::TopWindows(pid))
-          if (w != main && IsWindowVisible(w) && wintest::ClassName(w) == "#32770") box = w;
-        return box != nullptr;
-      },
-      120000))
-      << Text(wintest::FindControl(main, IDC_LOG));
+  HWND box = DialogBeside(main, 120000);
+  ASSERT_NE(box, nullptr) << Text(wintest::FindControl(main, IDC_LOG));
   EXPECT_EQ(Text(wintest::FindControl(main, IDC_LOG)), "\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
   PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
   WIN32_FILE_ATTRIBUTE_DATA out{};
