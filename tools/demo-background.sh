@@ -41,7 +41,7 @@ echo "== Manager: the background-image page"
 desktop=$(winepath -u "$(wine cmd /c 'echo %USERPROFILE%' | tr -d '\r')\\Desktop" 2>/dev/null)
 [ -n "$desktop" ] || { echo "no Wine desktop folder" >&2; exit 1; }
 rm -rf "$out/card/BACKGROUND" "$desktop/VT demo" "$desktop/SD card"
-mkdir -p "$out/card" "$desktop/VT demo" "$desktop/SD card"
+mkdir -p "$out/card" "$shots" "$desktop/VT demo" "$desktop/SD card"
 (cd "$desktop/VT demo"
   convert -size 1920x1080 -seed 5 plasma:steelblue-gold -quality 90 beach.day.jpg
   convert -size 1600x1200 -seed 9 plasma:orange-purple -quality 90 concert.jpg

@@ -23,6 +23,10 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin="$top/build/win/bin"
 out="$top/demo-out"
+shots="$top/build/screenshots"
+# Every folder the demo writes into is made here, so that a fresh clone's
+# first `make demo` needs nothing an earlier run or `make test` left behind.
+mkdir -p "$out" "$shots"
 # A prefix of the demo's own whose programs all run in one Wine virtual desktop:
 # Wine then draws the window frames itself (a private Xvfb has no window manager).
 export WINEPREFIX="$top/build/win/demo-prefix" WINEARCH=win64 WINEDEBUG=-all
@@ -124,7 +128,7 @@ echo "ffprobe of the result:"
 ffprobe -v error -show_entries stream=codec_type,codec_name,codec_tag_string,width,height,sample_rate \
   -of compact=p=0 "$out/encoder/videos/VT_party.mp4.avi" | sed 's/^/  /'
 ffmpeg -nostdin -v error -y -ss 4 -i "$out/encoder/videos/VT_party.mp4.avi" -frames:v 1 \
-  "$top/build/screenshots/demo-video-frame.png"
+  "$shots/demo-video-frame.png"
 echo "a frame at 4 s, with its burnt-in subtitle: build/screenshots/demo-video-frame.png"
 
 say "VT_Installer with a demo Files folder"

@@ -61,8 +61,9 @@ Rect ParseRect(const std::string& text) {
 
 std::string ScreenshotPath(const std::string& name) {
   std::string dir = wintest::FromUnixPath(VT_SCREENSHOT_DIR);
-  CreateDirectoryA(dir.c_str(), nullptr);
-  return dir + "\\" + name + ".png";
+  std::string path = dir + "\\" + name + ".png";
+  wintest::MakeFoldersFor(path);
+  return path;
 }
 
 class ManagerTest : public ::testing::Test {

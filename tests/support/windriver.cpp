@@ -701,6 +701,7 @@ int Screenshot(const Args& a, bool clientOnly) {
     IntersectRect(&r, &r, &screen);
   }
   Sleep(200);  // let a window that has just changed finish painting
+  wintest::MakeFoldersFor(a.back());
   if (SavePicture(wintest::CaptureScreenRect(r), a.back())) return 0;
   Fail("cannot save \"%s\"", a.back());
   return 1;

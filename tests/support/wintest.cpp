@@ -334,10 +334,25 @@ std::string SaveScreenshot(const std::string& name) {
 #else
   std::string dir = ExeDir() + "screenshots";
 #endif
-  CreateDirectoryA(dir.c_str(), nullptr);
   RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   std::string path = dir + "\\" + name + ".bmp";
+  MakeFoldersFor(path);
   return SaveBmp(CaptureScreenRect(screen), path) ? path : std::string();
+}
+
+bool MakeFoldersFor(const std::string& file) {
+  char full[MAX_PATH * 2];
+  DWORD n = GetFullPathNameA(file.c_str(), sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return false;
+  std::string path(full, n);
+  size_t slash = path.find_last_of('\\');
+  if (slash == std::string::npos || slash < 3) return true;  // a drive's root
+  // Each folder from the top down; those that are there already are fine.
+  for (size_t at = path.find('\\', 3); at != std::string::npos && at <= slash; at = path.find('\\', at + 1)) {
+    std::string folder = path.substr(0, at);
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return true;
 }
 
 }  // namespace wintest

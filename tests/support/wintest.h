@@ -97,5 +97,8 @@ Capture CaptureScreenRect(const RECT& rect);
 bool SaveBmp(const Capture& capture, const std::string& path);
 // Saves the whole screen as NAME.bmp in the project's screenshot folder.
 std::string SaveScreenshot(const std::string& name);
+// Makes the folder that will hold `file`, with every missing folder above it:
+// a fresh clone has no screenshot folder until something writes one.
+bool MakeFoldersFor(const std::string& file);
 
 }  // namespace wintest
