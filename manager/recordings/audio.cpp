@@ -44,8 +44,9 @@ constexpr size_t kWavFileBufferBytes = 64 * 1024;
 
 // Ends a conversion: puts the final header in place and closes the file; on
 // any failure the partial file is removed.
-bool FinishWav(std::FILE* f, const char* path, uint32_t dataBytes, bool ok) {
-  ok = ok && WriteWavHeader(f, dataBytes) && std::fflush(f) == 0;
+bool FinishWav(std::FILE* f, const char* path, uint32_t dataBytes, bool ok,
+               uint32_t sampleRate = kWavSampleRate) {
+  ok = ok && WriteWavHeader(f, dataBytes, sampleRate) && std::fflush(f) == 0;
   ok = (std::fclose(f) == 0) && ok;
   if (!ok) std::remove(path);
   return ok;
@@ -70,24 +71,24 @@ size_t DecodeAdpcm(const uint8_t* in, int16_t* out, size_t n) {
   return 8 * n;
 }
 
-void FillWavHeader(uint8_t h[kWavHeaderBytes], uint32_t dataBytes) {
+void FillWavHeader(uint8_t h[kWavHeaderBytes], uint32_t dataBytes, uint32_t sampleRate) {
   std::memcpy(h, "RIFF", 4);
   PutLe32(h + 4, dataBytes + 36);
   std::memcpy(h + 8, "WAVEfmt ", 8);
   PutLe32(h + 16, 16);
   PutLe16(h + 20, 1);        // PCM
   PutLe16(h + 22, 2);        // channels
-  PutLe32(h + 24, 32000);    // samples per second
-  PutLe32(h + 28, 128000);   // bytes per second
+  PutLe32(h + 24, sampleRate);      // samples per second
+  PutLe32(h + 28, sampleRate * 4);  // bytes per second
   PutLe16(h + 32, 4);        // bytes per sample frame
   PutLe16(h + 34, 16);       // bits per sample
   std::memcpy(h + 36, "data", 4);
   PutLe32(h + 40, dataBytes);
 }
 
-bool WriteWavHeader(std::FILE* file, uint32_t dataBytes) {
+bool WriteWavHeader(std::FILE* file, uint32_t dataBytes, uint32_t sampleRate) {
   uint8_t header[kWavHeaderBytes];
-  FillWavHeader(header, dataBytes);
+  FillWavHeader(header, dataBytes, sampleRate);
   return std::fseek(file, 0, SEEK_SET) == 0 && WriteAll(file, header, sizeof header);
 }
 
@@ -150,7 +151,17 @@ int ConvertMp2ToWav(const uint8_t* data, uint32_t length, const char* wavPath) {
   }
   ok = ok && total <= 0xFFFFFFFFu - 36;
   ResetMp2Decoder();
-  return FinishWav(f, wavPath, static_cast<uint32_t>(total), ok) ? kMp2WavOk : kMp2WavWriteFailed;
+  // The samples play at the stream's own rate: a 44100 Hz recording declared
+  // as 32000 Hz would be heard slower and lower by a quarter.
+  Mp2FrameInfo info{};
+  uint32_t rate = kWavSampleRate;
+  if (data && length > 0) {
+    GetMp2FrameInfo(&info, data, length, length);
+    for (uint32_t known : {8000u, 11025u, 12000u, 16000u, 22050u, 24000u, 32000u, 44100u, 48000u})
+      if (info.sampleRate == known) rate = known;
+  }
+  return FinishWav(f, wavPath, static_cast<uint32_t>(total), ok, rate) ? kMp2WavOk
+                                                                      : kMp2WavWriteFailed;
 }
 
 int16_t ScaleSample(int32_t s) {

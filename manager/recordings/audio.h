@@ -49,12 +49,15 @@ bool ConvertAdpToWav(const uint8_t* data, uint32_t length, const char* wavPath);
 // into a WAV file, replacing any file of that name.
 int ConvertMp2ToWav(const uint8_t* data, uint32_t length, const char* wavPath);
 
-// The 44-byte header; always 32000 Hz, 2 channels, 16 bits.
-void FillWavHeader(uint8_t header[kWavHeaderBytes], uint32_t dataBytes);
+// The 44-byte header: 2 channels, 16 bits, `sampleRate` samples a second
+// (32000, the ADPCM recordings' rate, unless an MP2 stream has another).
+constexpr uint32_t kWavSampleRate = 32000;
+void FillWavHeader(uint8_t header[kWavHeaderBytes], uint32_t dataBytes,
+                   uint32_t sampleRate = kWavSampleRate);
 // Creates (replacing) a WAV file with a provisional header; nullptr on failure.
 std::FILE* CreateWavFile(const char* path);
 // Writes the header at offset 0. False when the write fails.
-bool WriteWavHeader(std::FILE* file, uint32_t dataBytes);
+bool WriteWavHeader(std::FILE* file, uint32_t dataBytes, uint32_t sampleRate = kWavSampleRate);
 
 // Reads the first frame header found in data[0 .. scanLength) and derives
 // the stream's bit rate, frame size, frame count and duration for a stream

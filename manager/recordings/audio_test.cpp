@@ -50,7 +50,7 @@ struct Wav {
   }
 };
 
-void ExpectStandardHeader(const Bytes& b, uint32_t dataBytes) {
+void ExpectStandardHeader(const Bytes& b, uint32_t dataBytes, uint32_t rate = 32000) {
   ASSERT_GE(b.size(), kWavHeaderBytes);
   EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
   EXPECT_EQ(Le32(&b[4]), dataBytes + 36);
@@ -58,8 +58,8 @@ void ExpectStandardHeader(const Bytes& b, uint32_t dataBytes) {
   EXPECT_EQ(Le32(&b[16]), 16u);
   EXPECT_EQ(Le16(&b[20]), 1);
   EXPECT_EQ(Le16(&b[22]), 2);
-  EXPECT_EQ(Le32(&b[24]), 32000u);
-  EXPECT_EQ(Le32(&b[28]), 128000u);
+  EXPECT_EQ(Le32(&b[24]), rate);
+  EXPECT_EQ(Le32(&b[28]), rate * 4);
   EXPECT_EQ(Le16(&b[32]), 4);
   EXPECT_EQ(Le16(&b[34]), 16);
   EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
@@ -233,6 +233,7 @@ double SnrDb(const std::vector<int16_t>& ref, const std::vector<int16_t>& got) {
 struct Mp2Case {
   const char* name;
   int channels;
+  uint32_t rate;  // the stream's, which the WAV declares
 };
 
 class Mp2AgainstFfmpeg : public ::testing::TestWithParam<Mp2Case> {};
@@ -247,7 +248,7 @@ TEST_P(Mp2AgainstFfmpeg, DecodesEveryFrameAsFfmpegDoes) {
             kMp2WavOk);
   Wav out(wav.path());
   size_t frames = ref.size() / c.channels;
-  ExpectStandardHeader(out.bytes, static_cast<uint32_t>(frames * 4));
+  ExpectStandardHeader(out.bytes, static_cast<uint32_t>(frames * 4), c.rate);
   ASSERT_EQ(out.samples.size(), frames * 2) << "every frame, the last ones too";
 
   std::vector<int16_t> left(frames), right(frames), refLeft(frames), refRight(frames);
@@ -267,10 +268,10 @@ TEST_P(Mp2AgainstFfmpeg, DecodesEveryFrameAsFfmpegDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Mp2AgainstFfmpeg,
-                         ::testing::Values(Mp2Case{"song-32000-1", 1}, Mp2Case{"song-32000-2", 2},
-                                           Mp2Case{"song-44100-1", 1}, Mp2Case{"song-44100-2", 2},
-                                           Mp2Case{"song-48000-1", 1}, Mp2Case{"song-48000-2", 2},
-                                           Mp2Case{"song-lsf", 1}),
+                         ::testing::Values(Mp2Case{"song-32000-1", 1, 32000}, Mp2Case{"song-32000-2", 2, 32000},
+                                           Mp2Case{"song-44100-1", 1, 44100}, Mp2Case{"song-44100-2", 2, 44100},
+                                           Mp2Case{"song-48000-1", 1, 48000}, Mp2Case{"song-48000-2", 2, 48000},
+                                           Mp2Case{"song-lsf", 1, 24000}),
                          [](const ::testing::TestParamInfo<Mp2Case>& i) {
                            std::string n = i.param.name;
                            for (char& ch : n)
@@ -321,10 +322,11 @@ TEST(Mp2, DamagedStreamsDecodeWithoutHarm) {
   testpaths::TempFile wav("bad.wav");
   EXPECT_EQ(ConvertMp2ToWav(bad.data(), static_cast<uint32_t>(bad.size()), wav.path().c_str()),
             kMp2WavOk);
-  // A whole WAV file: its header counts exactly the stereo samples written.
+  // A whole WAV file: its header counts exactly the stereo samples written,
+  // at the rate of the stream's first frame header (48000 Hz).
   Bytes out = ReadAll(wav.path());
   ASSERT_GE(out.size(), kWavHeaderBytes);
-  ExpectStandardHeader(out, static_cast<uint32_t>(out.size() - kWavHeaderBytes));
+  ExpectStandardHeader(out, static_cast<uint32_t>(out.size() - kWavHeaderBytes), 48000);
   EXPECT_EQ((out.size() - kWavHeaderBytes) % 4, 0u);
 }
 
