@@ -3,7 +3,10 @@
 # fresh Wine prefix, and counts the failures: how `make test` fares on a new
 # machine, run after run.
 #
-#   tools/soak-win.sh [-n RUNS] [-j JOBS] [-d CLONE] [REV]   (default: 5 runs of HEAD)
+#   tools/soak-win.sh [-n RUNS] [-j JOBS] [-b] [-d CLONE] [REV]   (default: 5 runs of HEAD)
+#
+# -b keeps one core busy during the runs (a plain busy loop, stopped at the
+# end): a machine doing something else beside the tests.
 #
 # The clone lies in build/soak/clone (made anew and built with make
 # build-win), or is CLONE, a clean clone built before (the one `make test`
@@ -14,12 +17,14 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=5
 jobs=$(nproc)
 given=""
-while getopts "n:j:d:" opt; do
+busy=0
+while getopts "n:j:d:b" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     j) jobs=$OPTARG ;;
     d) given=$(cd "$OPTARG" && pwd) || exit 2 ;;
-    *) echo "usage: soak-win.sh [-n RUNS] [-j JOBS] [-d CLONE] [REV]" >&2; exit 2 ;;
+    b) busy=1 ;;
+    *) echo "usage: soak-win.sh [-n RUNS] [-j JOBS] [-b] [-d CLONE] [REV]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -42,6 +47,14 @@ else
   echo "soak-win: $(git -C "$clone" log -1 --format='%h %s'), $runs runs, ctest -j $jobs" | tee "$summary"
 fi
 (cd "$clone" && make build-win) || { echo "soak-win: the build failed" >&2; exit 1; }
+
+busy_pid=""
+if [ "$busy" -eq 1 ]; then
+  bash -c 'while :; do :; done' &
+  busy_pid=$!
+  trap 'kill "$busy_pid" 2>/dev/null' EXIT
+  echo "soak-win: one core kept busy (process $busy_pid)" | tee -a "$summary"
+fi
 
 failed_runs=0
 for i in $(seq 1 "$runs"); do

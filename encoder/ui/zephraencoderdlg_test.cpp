@@ -235,8 +235,6 @@ class MainWindow : public ::testing::Test {
     dlg.m_strAppFolder = programs.Path();
     ASSERT_TRUE(dlg.Create());
     ShowWindow(dlg.GetSafeHwnd(), SW_SHOW);
-    // Above the windows of tests that run beside this one: some read its pixels.
-    SetWindowPos(dlg.GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Pump(200);
   }
   void TearDown() override {
@@ -272,7 +270,7 @@ TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
   RECT frame;
   GetWindowRect(dlg.GetItem(IDC_PREVIEW_FRAME), &frame);
   Pump(300);
-  EXPECT_EQ(wintest::CaptureScreenRect(frame).at(4, 4), 0u);
+  EXPECT_EQ(wintest::CaptureWindowRect(dlg.GetSafeHwnd(), frame).at(4, 4), 0u);
   DWORD ex = ListView_GetExtendedListViewStyle(List());
   EXPECT_TRUE(ex & LVS_EX_CHECKBOXES);
   EXPECT_TRUE(ex & LVS_EX_FULLROWSELECT);
@@ -304,7 +302,7 @@ TEST_F(MainWindow, PagesShowTheFrameBeneathThem) {
     RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT r;
     GetWindowRect(page, &r);
-    auto shot = wintest::CaptureScreenRect(r);
+    auto shot = wintest::CaptureWindowRect(page, r);
     int y = (r.bottom - r.top) / 2;
     bool edge = false;
     for (int x = 0; x < 3; ++x) edge = edge || (shot.at(x, y) & 0xFFFFFF) != faceRgb;

@@ -435,9 +435,6 @@ TEST_F(ProgramTest, OurPlayerPreviewsAClipAsAUserSeesIt) {
     return area.right - area.left > 100;
   }, kWait));
   ASSERT_TRUE(wintest::WaitUntil([&] { return position() >= 2; }, kWait)) << position();
-  // Above the windows of tests that run beside this one, for its pixels.
-  SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  Sleep(300);
   std::vector<uint32_t> earlier = probe::ScreenPixels(area);
   Sleep(1000);
   std::vector<uint32_t> later = probe::ScreenPixels(area);

@@ -270,32 +270,54 @@ bool IsOfProgram(HWND wnd, const std::string& exePath) {
   return same;
 }
 
-Capture CaptureScreenRect(const RECT& rect) {
+namespace {
+
+// `width` x `height` pixels of `source` from (x, y).
+Capture CaptureFrom(HDC source, int x, int y, int width, int height) {
   Capture cap;
-  cap.width = rect.right - rect.left;
-  cap.height = rect.bottom - rect.top;
-  if (cap.width <= 0 || cap.height <= 0) return Capture();
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
+  if (width <= 0 || height <= 0) return cap;
+  cap.width = width;
+  cap.height = height;
+  HDC mem = CreateCompatibleDC(source);
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = cap.width;
-  bi.bmiHeader.biHeight = -cap.height;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = CreateDIBSection(source, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, cap.width, cap.height, screen, rect.left, rect.top, SRCCOPY);
+  BitBlt(mem, 0, 0, width, height, source, x, y, SRCCOPY);
   GdiFlush();
-  cap.pixels.resize(static_cast<size_t>(cap.width) * cap.height);
+  cap.pixels.resize(static_cast<size_t>(width) * height);
   const auto* src = static_cast<const uint32_t*>(bits);
   for (size_t i = 0; i < cap.pixels.size(); ++i) cap.pixels[i] = src[i] & 0xFFFFFF;
   SelectObject(mem, old);
   DeleteObject(dib);
   DeleteDC(mem);
+  return cap;
+}
+
+}  // namespace
+
+Capture CaptureScreenRect(const RECT& rect) {
+  HDC screen = GetDC(nullptr);
+  Capture cap = CaptureFrom(screen, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   ReleaseDC(nullptr, screen);
+  return cap;
+}
+
+Capture CaptureWindowRect(HWND wnd, const RECT& rect) {
+  // The top-level window's DC: its children drawn over it, as it shows them.
+  HWND top = GetAncestor(wnd, GA_ROOT);
+  RECT frame;
+  if (top == nullptr || !GetWindowRect(top, &frame)) return Capture();
+  HDC dc = GetWindowDC(top);
+  Capture cap = CaptureFrom(dc, rect.left - frame.left, rect.top - frame.top, rect.right - rect.left,
+                            rect.bottom - rect.top);
+  ReleaseDC(top, dc);
   return cap;
 }
 

@@ -92,7 +92,14 @@ struct Capture {
   std::vector<uint32_t> pixels;
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
+// What the screen shows in `rect`, whoever's window it is: for pictures only the
+// screen has (Direct3D, OpenGL, layered windows). Each test program runs on an
+// X display of its own, so other tests' windows are not on it.
 Capture CaptureScreenRect(const RECT& rect);
+// What `wnd` shows in `rect` (screen coordinates), read from the window's own
+// drawing, not from the screen: another program's window over it does not
+// matter. For what a window draws with GDI.
+Capture CaptureWindowRect(HWND wnd, const RECT& rect);
 // Writes a capture as a 24-bit BMP file.
 bool SaveBmp(const Capture& capture, const std::string& path);
 // Saves the whole screen as NAME.bmp in the project's screenshot folder.
