@@ -20,15 +20,28 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe
 wine_log="$top/build/logs/wine-server.log"
 mkdir -p "$(dirname "$wine_log")"
 
+# The sound card of the run: a private sound server (cmake/pulse.sh) that
+# every Wine program started from here plays into, so that the programs' wave
+# output and PlaySound meet a real device. Tests that listen have one each.
+# shellcheck source=cmake/pulse.sh
+. "$top/cmake/pulse.sh"
+start_pulse "$top/build/sound/run" ||
+  echo "ctest-win: no sound server: the programs run without a sound device, the sound tests skip"
+trap 'stop_pulse' EXIT
+
 echo "ctest-win: preparing the Wine prefix $WINEPREFIX"
 "$top/cmake/wine-prefix.sh" >"$wine_log" 2>&1 || { cat "$wine_log"; exit 1; }
 wineserver -k >/dev/null 2>&1
 wineserver -w >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1' EXIT
+trap 'wineserver -k >/dev/null 2>&1; stop_pulse' EXIT
 wineserver -p </dev/null >>"$wine_log" 2>&1
 wine "$bin/desktop_keeper.exe" </dev/null >>"$wine_log" 2>&1 &
 # Returns once Wine's processes and the desktop are up (it lists windows).
 wine "$bin/windriver.exe" windows all </dev/null >>"$wine_log" 2>&1 \
   || { echo "ctest-win: Wine did not start"; cat "$wine_log"; exit 1; }
 
+# Each test program on an X display of its own (wine-run.sh): no window of one
+# test covers the pixels another reads. Pointer and keyboard stay under the
+# one lock (vt_screen), the Wine server's foreground being shared.
+export VT_OWN_DISPLAY=1
 ctest --preset win --output-junit "$top/build/win/Testing/ctest-win.xml" "$@"

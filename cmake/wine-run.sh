@@ -13,17 +13,40 @@ export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# A display of the program's own: with no DISPLAY at all (a test run by hand),
+# or when the run asks for one per test program (VT_OWN_DISPLAY=1, set by
+# ctest-win.sh). Wine draws each process's windows on the display it was
+# started with, so what a test reads from the screen is its own program's
+# windows and never those of a test running beside it; the Wine server and
+# its desktop stay shared.
 xvfb_pid=""
+own_server=0
+sound_dir=""
 cleanup() {
   if [ -n "$xvfb_pid" ]; then
-    wineserver -k >/dev/null 2>&1 || true
+    if [ "$own_server" -eq 1 ]; then wineserver -k >/dev/null 2>&1 || true; fi
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ -n "$sound_dir" ]; then
+    stop_pulse
+    rm -rf "$sound_dir"
   fi
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
+# A test program that listens (VT_OWN_SOUND=1, its tests marked SOUND) has a
+# sound server of its own, for the same reason: what it records is what its
+# programs played, nothing another test played at the same time.
+if [ "${VT_OWN_SOUND:-0}" = 1 ]; then
+  # shellcheck source=cmake/pulse.sh
+  . "$here/pulse.sh"
+  sound_dir="$here/../build/sound/test-$$"
+  start_pulse "$sound_dir" || echo "wine-run: no sound server: the sound tests skip" >&2
+fi
+
+if [ -z "${DISPLAY:-}" ] || [ "${VT_OWN_DISPLAY:-0}" = 1 ]; then
+  [ -z "${DISPLAY:-}" ] && own_server=1
   # shellcheck source=cmake/xvfb.sh
   . "$here/xvfb.sh"
   start_xvfb

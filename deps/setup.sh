@@ -37,6 +37,9 @@ PACKAGES=(
   dpkg-dev autoconf automake libtool xz-utils
   # peers the tests compare against
   imagemagick fonts-dejavu-core ffmpeg mplayer mencoder file python3 time
+  # the harness's sound card (a private sound server with a null sink), what
+  # records it, and sox for the demo's spectrograms
+  pulseaudio pulseaudio-utils sox
   # the installation medium: NSIS setups and the ISO image
   nsis xorriso
   # OpenGL on Xvfb (Wine's Direct3D and our preview draw through it)

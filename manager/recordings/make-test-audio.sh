@@ -41,3 +41,24 @@ done
 # Small frames: MPEG-2 Layer II at 24000 Hz and 8 kbit/s (48-byte frames).
 ff -f lavfi -i "aevalsrc=0.4*sin(2*PI*300*t):s=24000:d=3" -ac 1 -c:a mp2 -b:a 8k song-lsf.mp2
 ff -i song-lsf.mp2 -f s16le -c:a pcm_s16le song-lsf.ref.s16
+
+# Ladders of tones for the tests that listen to PLAY: one tone a second, 500,
+# 700, ... 1500 Hz at 0.3 of full scale; as ADPCM (32000 Hz mono, raw bytes as
+# in a recording) and as MP2 (44100 Hz, the same ladder on both channels),
+# each with ffmpeg's decoding (signed 16-bit, native channels) for its level.
+ladder="0.3*sin(2*PI*(500+200*floor(t))*t)"
+ff -f lavfi -i "aevalsrc=$ladder:s=32000:d=6" -ac 1 -c:a adpcm_yamaha -f wav ladder.wav
+python3 - <<'PY'
+import struct
+data = open("ladder.wav", "rb").read()
+pos = 12
+while pos + 8 <= len(data):
+    tag, size = data[pos:pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
+    if tag == b"data":
+        open("ladder.adpcm", "wb").write(data[pos + 8:pos + 8 + size])
+        break
+    pos += 8 + size + (size & 1)
+PY
+ff -i ladder.wav -f s16le -c:a pcm_s16le ladder.ref.s16
+ff -f lavfi -i "aevalsrc=$ladder|$ladder:s=44100:d=6" -c:a mp2 -b:a 192k ladder-44100-2.mp2
+ff -i ladder-44100-2.mp2 -f s16le -c:a pcm_s16le ladder-44100-2.ref.s16

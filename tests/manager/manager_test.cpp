@@ -16,8 +16,10 @@
 
 #include "fw/handles.h"
 #include "manager/res/resource.h"
+#include "tests/support/soundcard.h"
 #include "tests/support/micsim_process.h"
 #include "tests/support/store.h"
+#include "tests/support/tones.h"
 #include "tests/support/wintest.h"
 
 using wintest::Process;
@@ -595,6 +597,136 @@ TEST_F(ManagerRecordTest, ClosingDuringAListWaitsForTheJobAndEndsCleanly) {
   Release();
   EXPECT_TRUE(manager.Wait(kWait)) << "the program did not end";
   EXPECT_EQ(manager.ExitCode(), 0u);
+}
+
+// --- what the recordings page plays, heard from the sound card ----------------
+
+// The recordings hold ladders of tones (500, 700, ... 1500 Hz, one a second):
+// what the sound card played then says whether a recording was heard from
+// its start, in order, at the right speed and level, and when it stopped.
+const std::vector<double> kLadder = {500, 700, 900, 1100, 1300, 1500};
+
+// The ladder's level in ffmpeg's decoding of the same recording (16-bit, its
+// channels alike): what the listener should hear.
+double LadderLevel(const std::string& fixture, double rate, int channels) {
+  teststore::Bytes raw = teststore::ReadAll(testpaths::Fixture(fixture));
+  std::vector<float> mono;
+  for (size_t i = 0; i + 2 * channels <= raw.size(); i += 2 * channels)
+    mono.push_back(float(int16_t(raw[i] | raw[i + 1] << 8)) / 32768.0f);
+  std::vector<tones::Step> steps = tones::HeardSteps(mono, rate, kLadder);
+  return steps.empty() ? 0 : steps[steps.size() / 2].amplitude;
+}
+
+class ManagerSoundTest : public ManagerRecordTest {
+ protected:
+  void SetUp() override {
+    if (!soundcard::ServerAvailable())
+      GTEST_SKIP() << "no sound server to listen to: run it under ctest-win.sh (make test-win)";
+    teststore::WriteAll(store.dir / "mtd1" + testpaths::kSep + "REC00001.ADP",
+                        FrameAdpRecording(teststore::ReadAll(testpaths::Fixture("audio/ladder.adpcm"))));
+    teststore::WriteAll(store.dir / "mtd2" + testpaths::kSep + "rec00002.mp2",
+                        FrameMp2Recording(teststore::ReadAll(testpaths::Fixture("audio/ladder-44100-2.mp2"))));
+    ManagerRecordTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
+    ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+  }
+  // The click the window driver sends, sent from here: it has been handled
+  // when SendMessage returns, so the recording's clock read just before it
+  // says when it happened (the driver would add its own start to the time).
+  double ClickNow(soundcard::Recording& rec, int id) {
+    HWND button = wintest::FindControl(reinterpret_cast<HWND>(std::stoull(main, nullptr, 16)), id);
+    EXPECT_NE(button, nullptr) << id;
+    double at = rec.Seconds();
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, 3000, &r);
+    return at;
+  }
+  bool WaitPlaying(const std::string& title, int seconds) {
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "[ %02d:%02d ]", seconds / 60, seconds % 60);
+    return WaitStatus("  Playing  [ " + title + " ]    " + clock);
+  }
+  // Kept beside the screenshots, to listen to or to look at.
+  void Keep(const soundcard::Recording& rec, const std::string& name) {
+    std::string path = wintest::FromUnixPath(VT_SCREENSHOT_DIR) + "\\" + name + ".wav";
+    wintest::MakeFoldersFor(path);
+    rec.Save(unixrun::Widen(path));
+  }
+  // The steps heard between `from` and `to` seconds of the recording.
+  static std::vector<tones::Step> Between(const std::vector<tones::Step>& steps, double from, double to) {
+    std::vector<tones::Step> found;
+    for (const tones::Step& s : steps)
+      if (s.start >= from && s.start < to) found.push_back(s);
+    return found;
+  }
+  // A recording heard from its first tone, one step a second (within 5 %),
+  // at `level` (within 3 dB); `full` the steps heard whole.
+  static void ExpectLadder(const std::vector<tones::Step>& steps, size_t full, double level) {
+    ASSERT_GE(steps.size(), full) << tones::Describe(steps);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(steps[i].tone, int(i)) << tones::Describe(steps);
+      EXPECT_NEAR(tones::Decibels(steps[i].amplitude / level), 0, 3) << i << ": " << tones::Describe(steps);
+    }
+    for (size_t i = 1; i < full; ++i)
+      EXPECT_NEAR(steps[i].start - steps[i - 1].start, 1.0, 0.05) << i << ": " << tones::Describe(steps);
+  }
+};
+
+TEST_F(ManagerSoundTest, PlayIsHeardFromItsStartInOrderAndPlayAgainSilencesIt) {
+  double level = LadderLevel("audio/ladder.ref.s16", 32000, 1);
+  ASSERT_GT(level, 0.2);
+  ASSERT_EQ(Drive("check-row " + main + " " + std::to_string(IDC_REC_LIST) + " 0 1").code, 0u);
+  soundcard::Recording rec;
+  ASSERT_TRUE(rec.Start()) << "parec does not record";
+  double clicked = ClickNow(rec, IDC_REC_PLAY);
+  ASSERT_TRUE(WaitPlaying("First Song", 3)) << Status();
+  Sleep(700);
+  double stopped = ClickNow(rec, IDC_REC_PLAY);
+  EXPECT_TRUE(WaitStatus("  "));
+  Sleep(1000);
+  std::vector<float> heard = rec.Stop();
+  Keep(rec, "manager-play-adp");
+
+  std::vector<tones::Step> steps = tones::HeardSteps(heard, soundcard::kRate, kLadder);
+  ExpectLadder(Between(steps, clicked, stopped + 0.3), 3, level);
+  EXPECT_GT(steps.front().start, clicked) << tones::Describe(steps);
+  // Silent within 300 ms of the second click.
+  EXPECT_LT(tones::LastSound(heard, soundcard::kRate), stopped + 0.3) << tones::Describe(steps);
+}
+
+TEST_F(ManagerSoundTest, NextPlaysTheNextFromItsStartAndNothingIsHeardOnceStopped) {
+  double level = LadderLevel("audio/ladder-44100-2.ref.s16", 44100, 2);
+  ASSERT_GT(level, 0.2);
+  ASSERT_EQ(Drive("command " + main + " 32772").code, 0u);  // Select All
+  soundcard::Recording rec;
+  ASSERT_TRUE(rec.Start()) << "parec does not record";
+  ClickNow(rec, IDC_REC_PLAY);
+  ASSERT_TRUE(WaitPlaying("First Song", 2)) << Status();
+  double next = ClickNow(rec, IDC_REC_NEXT);
+  ASSERT_TRUE(WaitPlaying("Second Song", 3)) << Status();
+  Sleep(500);
+  double stopped = ClickNow(rec, IDC_REC_PLAY);
+  EXPECT_TRUE(WaitStatus("  "));
+  // Idle: EXIT ends the program, and the sound card stays silent.
+  ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_EXIT)).code, 0u);
+  EXPECT_TRUE(manager.Wait(kWait));
+  Sleep(1000);
+  std::vector<float> heard = rec.Stop();
+  Keep(rec, "manager-play-next");
+
+  std::vector<tones::Step> steps = tones::HeardSteps(heard, soundcard::kRate, kLadder);
+  // The first recording up to NEXT, and no more of it after 300 ms.
+  std::vector<tones::Step> first = Between(steps, 0, next);
+  ASSERT_GE(first.size(), 2u) << tones::Describe(steps);
+  EXPECT_LT(first.back().end, next + 0.3) << tones::Describe(steps);
+  // The second from its start, in order, at its level; silent once stopped.
+  // (The first one's step cut by NEXT may still be heard a moment after it.)
+  std::vector<tones::Step> second = Between(steps, next, stopped + 0.3);
+  while (!second.empty() && second.front().tone != 0 && second.front().end < next + 0.3)
+    second.erase(second.begin());
+  ExpectLadder(second, 3, level);
+  EXPECT_LT(tones::LastSound(heard, soundcard::kRate), stopped + 0.3) << tones::Describe(steps);
 }
 
 }  // namespace
