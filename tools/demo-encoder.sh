@@ -17,6 +17,8 @@ out="$top/demo-out/zephra"
 key='HKCU\Software\Veltrane\ZephraEncoder'
 shots="$top/build/screenshots"
 drive() { wine "$bin/windriver.exe" "$@" | tr -d '\r'; }
+# shellcheck source=cmake/pulse.sh
+. "$top/cmake/pulse.sh"
 win() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 rm -rf "$out" && mkdir -p "$out/bin"
@@ -46,8 +48,10 @@ done
 # beside it.
 mkdir -p "$out/videos"
 (cd "$out/videos"
+  # Its sound a ladder of tones, one step a second: easy to follow in a spectrogram.
   ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=24000/1001:duration=8" \
-    -f lavfi -i "sine=frequency=523:duration=8" -c:v mpeg4 -q:v 3 -c:a libmp3lame -shortest party.avi
+    -f lavfi -i "aevalsrc=0.3*sin(2*PI*(400+100*floor(t))*t):s=44100:d=8" \
+    -c:v mpeg4 -q:v 3 -c:a libmp3lame -shortest party.avi
   printf '<SAMI>\n<BODY>\n<SYNC Start=0><P Class=KRCC>Sing along!\n</BODY>\n</SAMI>\n' >party.smi
   echo "just some notes" >notes.txt)
 wine reg delete "$key" /f >/dev/null 2>&1 || true
@@ -67,6 +71,8 @@ echo "dropped party.avi and notes.txt; listed (checked, path):"
 printf '%s\n' "$rows" | sed 's/^/  /'
 [ -n "$rows" ]
 drive select-row "$main" 1000 0
+heard=""  # the preview's sound, when the demo has a sound card (tools/demo.sh)
+if [ -n "${PULSE_SERVER:-}" ] && listen_start "$shots/demo-encoder-preview.wav"; then heard=1; fi
 drive click "$main" 1024  # Preview
 # The player's window inside the preview frame, then a few of its frames.
 for _ in $(seq 150); do
@@ -77,6 +83,13 @@ sleep 3
 shot=$("$top/cmake/screenshot.sh" demo-encoder-file-page)
 echo "file page with the preview: $shot"
 drive click "$main" 1024  # the preview stops
+if [ -n "$heard" ]; then
+  sleep 1
+  listen_stop
+  spectrogram "$shots/demo-encoder-preview.wav" "$shots/demo-encoder-preview-spectrogram.png" \
+    "The preview of party.avi as the sound card played it, until Stop Preview"
+  echo "heard: $shots/demo-encoder-preview.wav; seen: $shots/demo-encoder-preview-spectrogram.png"
+fi
 
 drive click "$main" 1004  # Convert
 percent=0

@@ -4,7 +4,8 @@
 # micsim serves the demo store, the USB driver's version is in the demo
 # prefix's registry; on the RECORD page: LIST, one row's details, check all,
 # SAVE into demo-out/recordings-gui/, PLAY one recording for a few seconds
-# (no sound device is needed: the clock runs), screenshots, EXIT.
+# (recorded from the demo's sound card when it has one: demo-record-play.wav
+# and its spectrogram), screenshots, EXIT.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin="$top/build/win/bin"
@@ -12,6 +13,8 @@ out="$top/demo-out"
 shots="$top/build/screenshots"
 : "${WINEPREFIX:?run it from tools/demo.sh}"
 win() { printf 'Z:%s' "$1" | tr / '\\'; }
+# shellcheck source=cmake/pulse.sh
+. "$top/cmake/pulse.sh"
 drive() { wine "$bin/windriver.exe" "$@" | tr -d '\r'; }
 
 printf '\n== %s\n' "Manager: the recordings page against micsim, driven by the window driver"
@@ -79,12 +82,22 @@ done)
 
 echo "PLAY the first recording for a few seconds"
 drive check-row "$main" 1015 0 1
+# What the sound card plays meanwhile, when the demo has one (tools/demo.sh).
+heard=""
+if [ -n "${PULSE_SERVER:-}" ] && listen_start "$shots/demo-record-play.wav"; then heard=1; fi
 drive click "$main" 1022
 sleep 4
 echo "status: $(drive text "$main" 1027)"
 drive screenshot "$main" "$shots/demo-record-playing.png" >/dev/null
 drive click "$main" 1022
-sleep 0.5
+sleep 1
+if [ -n "$heard" ]; then
+  listen_stop
+  spectrogram "$shots/demo-record-play.wav" "$shots/demo-record-play-spectrogram.png" \
+    "PLAY of Moon River, as the sound card played it; PLAY again stops it"
+  echo "heard: $shots/demo-record-play.wav; seen: $shots/demo-record-play-spectrogram.png"
+  cp "$shots/demo-record-play-spectrogram.png" "$top/docs/manager-play-sound.png"  # for the README
+fi
 drive post-click "$main" 1001
 wait "$manager_pid" 2>/dev/null || true
 manager_pid=""

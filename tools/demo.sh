@@ -35,8 +35,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 say() { printf '\n== %s\n' "$*"; }
 
 xvfb_pid=""
+# shellcheck source=cmake/pulse.sh
+. "$top/cmake/pulse.sh"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
+  listen_stop
+  stop_pulse
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -45,6 +49,11 @@ if [ -z "${DISPLAY:-}" ]; then
   start_xvfb
   xvfb_pid=$XVFB_PID
 fi
+# A sound card of the demo's own (a private sound server, started before any
+# Wine program): what the programs play is recorded into build/screenshots/
+# and drawn as spectrograms there (tools/demo-record.sh, demo-encoder.sh).
+wineserver -k >/dev/null 2>&1 || true
+start_pulse "$top/build/sound/demo" || echo "no sound server: the demo plays without a sound card"
 if [ ! -f "$WINEPREFIX/.vt-ready" ]; then
   echo "making the demo's Wine prefix (once)"
   wineboot -i >/dev/null 2>&1 || true
