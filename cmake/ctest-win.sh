@@ -40,8 +40,4 @@ wine "$bin/desktop_keeper.exe" </dev/null >>"$wine_log" 2>&1 &
 wine "$bin/windriver.exe" windows all </dev/null >>"$wine_log" 2>&1 \
   || { echo "ctest-win: Wine did not start"; cat "$wine_log"; exit 1; }
 
-# Each test program on an X display of its own (wine-run.sh): no window of one
-# test covers the pixels another reads. Pointer and keyboard stay under the
-# one lock (vt_screen), the Wine server's foreground being shared.
-export VT_OWN_DISPLAY=1
 ctest --preset win --output-junit "$top/build/win/Testing/ctest-win.xml" "$@"

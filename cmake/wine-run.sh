@@ -14,11 +14,11 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # A display of the program's own: with no DISPLAY at all (a test run by hand),
-# or when the run asks for one per test program (VT_OWN_DISPLAY=1, set by
-# ctest-win.sh). Wine draws each process's windows on the display it was
-# started with, so what a test reads from the screen is its own program's
-# windows and never those of a test running beside it; the Wine server and
-# its desktop stay shared.
+# or when its tests read pictures only the screen has (VT_OWN_DISPLAY=1, set
+# by CTest for a test program marked OWN_DISPLAY). Wine draws each process's
+# windows on the display it was started with, so what such a test reads from
+# the screen is its own programs' windows, never those of a test beside it;
+# the Wine server and its desktop stay shared.
 xvfb_pid=""
 own_server=0
 sound_dir=""

@@ -11,7 +11,9 @@
 #    the Manager's start-up beside an empty dialog program.
 #  - media: our mencoder.exe beside Debian's MEncoder (speed, PSNR, memory) and our
 #    mplayer.exe's identification beside Debian's mplayer.
-# Give section names (native transfer encoder background manager media) to run only those.
+#  - lipsync: our mplayer.exe's preview of flashes with clicks, the screen and
+#    the sound card recorded on one clock: how far the sound is from the picture.
+# Give section names (native transfer encoder background manager media lipsync) to run only those.
 set -euo pipefail
 want() { [ -z "$SECTIONS" ] || [[ " $SECTIONS " == *" $1 "* ]]; }
 SECTIONS="$*"
@@ -270,4 +272,72 @@ print(f"CPU for 10 s of preview: ours {ours_cpu:.2f} s, mplayer -vo x11 {theirs:
 print(f"first picture {first * 1000:.0f} ms after the player's start, our identification {identify * 1000:.0f} ms:"
       f" {(first - identify) * 1000:+.0f} ms beside it (goal: at most +500 ms)")
 PY
+fi
+
+if want lipsync; then
+echo "== lip-sync of our mplayer.exe's preview, as a person would see and hear it (10 flashes, each with a click)"
+# A sound card for the run (cmake/pulse.sh); the picture and the sound are
+# taken by one ffmpeg process, the screen (x11grab) and the sound card's
+# monitor (pulse), both stamped with the wall clock (-copyts keeps them so).
+. "$top/cmake/pulse.sh"
+if ! start_pulse "$tmp/sound"; then
+  echo "lip-sync: no sound server (pulseaudio): skipped"
+else
+  # Black with a white picture for 3 frames each second from 1 s on, and at
+  # the same instants a 20 ms click (1 kHz) in silence.
+  ffmpeg -nostdin -v error -y \
+    -f lavfi -i "color=c=black:s=640x360:r=25:d=11.5,format=yuv420p,geq=lum='if(gte(T,0.99)*lt(mod(T+0.01,1),0.11),235,16)':cb=128:cr=128" \
+    -f lavfi -i "aevalsrc=if(gte(t\,1)*lt(mod(t\,1)\,0.02)\,0.8*sin(2*PI*1000*t)\,0):s=44100:d=11.5" \
+    -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 192k "$tmp/flashes.avi"
+  capture_start() {
+    ffmpeg -nostdin -v error -y -copyts -f x11grab -framerate 50 -video_size 320x180 -i "$DISPLAY+0,0" \
+      -f pulse -fragment_size 1024 -i vt.monitor -c:v ffv1 -c:a pcm_s16le -t 16 "$tmp/seen.mkv" &
+    capture_pid=$!
+  }
+  capture_start
+  sleep 1
+  wine "$win/preview_host.exe" "$(winpath "$win/bin/mplayer.exe")" "$(winpath "$tmp/flashes.avi")" 13 direct3d \
+    >/dev/null 2>&1 || true
+  wait "$capture_pid" 2>/dev/null || true
+  ffprobe -v error -f lavfi "movie=$tmp/seen.mkv,signalstats" -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG \
+    -of csv=p=0 >"$tmp/picture.csv" 2>/dev/null || true
+  start=$(ffprobe -v error -select_streams a:0 -show_entries stream=start_time -of csv=p=0 "$tmp/seen.mkv" || echo 0)
+  ffmpeg -nostdin -v error -y -copyts -i "$tmp/seen.mkv" -map 0:a:0 -ac 1 -ar 48000 -f s16le "$tmp/sound.raw" || true
+  python3 - "$tmp/picture.csv" "$tmp/sound.raw" "${start:-0}" <<'PY'
+import statistics, struct, sys
+rows = []
+for line in open(sys.argv[1]):
+    parts = line.strip().split(",")
+    if len(parts) >= 2 and parts[0] and parts[1]:
+        rows.append((float(parts[0]), float(parts[1])))
+raw = open(sys.argv[2], "rb").read()
+sound_start = float(sys.argv[3] or 0)
+samples = struct.unpack(f"<{len(raw) // 2}h", raw[: len(raw) // 2 * 2])
+# The flashes: the first frame brighter than the middle after a dark one.
+flashes = [t for (t, y), (_, before) in zip(rows[1:], rows) if y > 128 >= before]
+# The clicks: the first sample over 0.1 after 0.3 s of quiet.
+clicks, quiet = [], 0
+for i, s in enumerate(samples):
+    if abs(s) > 3277:
+        if quiet >= 0.3 * 48000:
+            clicks.append(sound_start + i / 48000)
+        quiet = 0
+    else:
+        quiet += 1
+pairs = []
+for f in flashes:
+    near = [c for c in clicks if abs(c - f) < 0.5]
+    if near:
+        pairs.append(min(near, key=lambda c: abs(c - f)) - f)
+if len(pairs) < 5:
+    print(f"lip-sync: {len(flashes)} flashes and {len(clicks)} clicks seen, {len(pairs)} paired: too few to say")
+else:
+    ms = sorted(p * 1000 for p in pairs)
+    worst_ahead, worst_behind = -min(ms), max(ms)
+    print(f"sound after picture over {len(ms)} flashes: median {statistics.median(ms):+.0f} ms,"
+          f" from {ms[0]:+.0f} to {ms[-1]:+.0f} ms (goal: no more than 45 ms ahead, no more than 125 ms behind;"
+          f" the screen is read every 20 ms)")
+PY
+  stop_pulse
+fi
 fi

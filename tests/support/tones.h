@@ -54,27 +54,25 @@ struct Step {
   double start = 0;      // seconds from the recording's start
   double end = 0;
   double amplitude = 0;  // the tone's median amplitude over the stretch
+  int dropouts = 0;      // short silences within it (a busy machine's sound output)
 };
 
 // The ladder's tones as heard in `x`: windows of 40 ms every 10 ms, each
 // given to the tone clearly the strongest in it (over `floor` and at least
-// four times any other); runs of one tone of 60 ms or more are steps.
+// four times any other); runs of one tone of 60 ms or more are steps. A gap of
+// less than 100 ms inside a run of one tone (an output that missed its
+// turn on a loaded machine) joins its two sides, counted as a dropout.
 inline std::vector<Step> HeardSteps(const std::vector<float>& x, double rate,
                                     const std::vector<double>& frequencies,
                                     double floor = 0.01) {
-  const size_t window = size_t(rate * 0.04), hop = size_t(rate * 0.01);
-  std::vector<Step> steps;
-  std::vector<double> run;  // the amplitudes of the current run
-  int current = -1;
-  double runStart = 0;
-  auto close = [&](double at) {
-    if (current >= 0 && at - runStart >= 0.06) {
-      std::vector<double> sorted = run;
-      std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-      steps.push_back(Step{current, runStart, at, sorted[sorted.size() / 2]});
-    }
-    run.clear();
+  struct Run {
+    int tone;
+    double start, end;
+    std::vector<double> amplitudes;
+    int dropouts;
   };
+  const size_t window = size_t(rate * 0.04), hop = size_t(rate * 0.01);
+  std::vector<Run> runs;
   for (size_t at = 0; at + window <= x.size(); at += hop) {
     int best = -1;
     double strongest = 0, second = 0;
@@ -90,14 +88,21 @@ inline std::vector<Step> HeardSteps(const std::vector<float>& x, double rate,
     }
     int tone = strongest > floor && strongest > 4 * second ? best : -1;
     double t = double(at) / rate;
-    if (tone != current) {
-      close(t);
-      current = tone;
-      runStart = t;
+    if (tone < 0) continue;
+    if (!runs.empty() && runs.back().tone == tone && t - runs.back().end < 0.1) {
+      if (t - runs.back().end > 0.015) ++runs.back().dropouts;
+      runs.back().end = t + 0.01;
+      runs.back().amplitudes.push_back(strongest);
+    } else {
+      runs.push_back(Run{tone, t, t + 0.01, {strongest}, 0});
     }
-    if (tone >= 0) run.push_back(strongest);
   }
-  close(double(x.size()) / rate);
+  std::vector<Step> steps;
+  for (Run& r : runs) {
+    if (r.end - r.start < 0.06) continue;
+    std::nth_element(r.amplitudes.begin(), r.amplitudes.begin() + r.amplitudes.size() / 2, r.amplitudes.end());
+    steps.push_back(Step{r.tone, r.start, r.end, r.amplitudes[r.amplitudes.size() / 2], r.dropouts});
+  }
   return steps;
 }
 
@@ -111,12 +116,14 @@ inline double LastSound(const std::vector<float>& x, double rate, double floor =
   return last;
 }
 
-// The steps as text, for a failure message: "tone@start-end amplitude; ...".
+// The steps as text, for a failure message: "tone@start-end amplitude; ..."
+// (with "+N dropouts" where there were some).
 inline std::string Describe(const std::vector<Step>& steps) {
   std::string text;
   char buf[96];
   for (const Step& s : steps) {
-    std::snprintf(buf, sizeof buf, "%d@%.2f-%.2f %.3f; ", s.tone, s.start, s.end, s.amplitude);
+    std::snprintf(buf, sizeof buf, "%d@%.2f-%.2f %.3f%s; ", s.tone, s.start, s.end, s.amplitude,
+                  s.dropouts > 0 ? (" +" + std::to_string(s.dropouts) + " dropouts").c_str() : "");
     text += buf;
   }
   return text.empty() ? "(nothing heard)" : text;

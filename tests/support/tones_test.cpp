@@ -47,6 +47,18 @@ TEST(Tones, LadderStepsInOrderAtTheirTimesAndLevel) {
   EXPECT_NEAR(tones::LastSound(x, kRate), 0.7 + 2.0, 0.03);
 }
 
+TEST(Tones, AShortDropoutDoesNotSplitAStep) {
+  std::vector<float> x = Ladder(0.5, 1.0, 0.25, 0.5);
+  // 30 ms of nothing in the middle of the second step.
+  size_t from = size_t((0.5 + 1.5) * kRate);
+  std::fill(x.begin() + from, x.begin() + from + size_t(0.03 * kRate), 0.0f);
+  std::vector<tones::Step> steps = tones::HeardSteps(x, kRate, kLadder);
+  ASSERT_EQ(steps.size(), kLadder.size()) << tones::Describe(steps);
+  EXPECT_EQ(steps[1].dropouts, 1) << tones::Describe(steps);
+  EXPECT_EQ(steps[0].dropouts + steps[2].dropouts + steps[3].dropouts, 0) << tones::Describe(steps);
+  EXPECT_NEAR(steps[2].start - steps[1].start, 1.0, 0.02);
+}
+
 TEST(Tones, SilenceAndNoiseHoldNoSteps) {
   std::vector<float> x = Ladder(1.0, 0, 0, 0);
   EXPECT_TRUE(tones::HeardSteps(x, kRate, kLadder).empty());

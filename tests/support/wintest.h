@@ -93,8 +93,9 @@ struct Capture {
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 // What the screen shows in `rect`, whoever's window it is: for pictures only the
-// screen has (Direct3D, OpenGL, layered windows). Each test program runs on an
-// X display of its own, so other tests' windows are not on it.
+// screen has (Direct3D, OpenGL, layered windows, another program's window). A
+// test program that reads it runs on an X display of its own (OWN_DISPLAY in
+// its CMakeLists), so no other test's window is on it.
 Capture CaptureScreenRect(const RECT& rect);
 // What `wnd` shows in `rect` (screen coordinates), read from the window's own
 // drawing, not from the screen: another program's window over it does not
