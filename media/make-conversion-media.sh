@@ -11,6 +11,7 @@
 #   damaged.mp4     4 s, 25 fps, packets in its middle overwritten with noise
 #   truncated.ts    4 s cut short at 60 % of its bytes
 #   long.mp4        20 s of moving pictures, for a conversion stopped half-way
+#   stream.ts       20 s, 320x240 MPEG-2 + MP2, to be read through a pipe that breaks
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -79,3 +80,5 @@ rm whole.ts
 
 ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=20" -f lavfi -i "$(tone 330 20)" \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest long.mp4
+ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=20" -f lavfi -i "$(tone 330 20)" \
+  -c:v mpeg2video -c:a mp2 -shortest stream.ts

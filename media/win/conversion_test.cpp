@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "encoder/engine/command.h"
 #include "encoder/engine/parsers.h"
@@ -245,6 +246,44 @@ TEST_F(ConversionTest, ARunKilledHalfWayLeavesTheEarlierOutputAsItWas) {
   EXPECT_EQ(again.exitCode, 0u) << again.output;
   EXPECT_FALSE(Exists(output + L".part"));
   EXPECT_EQ(Count(output).videoFrames, 500);
+}
+
+// A source that stops being readable half-way (a USB stick pulled out, a
+// network share gone) is a failure, not the end of the film: here a named
+// pipe whose server goes away after 60 % of a transport stream.
+TEST_F(ConversionTest, AReadErrorHalfWayIsAFailureNotAnEnd) {
+  std::string bytes = ReadAll(wintest::Utf8ToWide(testpaths::Fixture("conversion/stream.ts")));
+  ASSERT_GT(bytes.size(), 100000u);
+  const std::wstring pipeName =
+      L"\\\\.\\pipe\\vt-conversion-source-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                 1, 65536, 65536, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  std::thread server([&] {
+    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+    size_t cut = bytes.size() * 6 / 10;
+    for (size_t at = 0; at < cut;) {
+      DWORD wrote = 0;
+      if (!WriteFile(pipe, bytes.data() + at, DWORD(std::min<size_t>(65536, cut - at)), &wrote,
+                     nullptr))
+        return;
+      at += wrote;
+    }
+    DisconnectNamedPipe(pipe);
+  });
+  std::wstring output = wintest::Utf8ToWide(m_dir / "VT_stream.ts.avi");
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  wintest::RunResult r =
+      Run(ConversionCommand(wintest::Utf8ToWide(wintest::ExeDir()), pipeName, output,
+                            OutputFrameRate(25), 1, L"", SubtitleOptions(windows) + L"\"x.smi\""));
+  server.join();
+  CloseHandle(pipe);
+  EXPECT_NE(r.exitCode, 0u) << r.output;
+  EXPECT_FALSE(EncoderSaysOk(r.output)) << r.output;
+  EXPECT_NE(r.out.find("reading the file failed"), std::string::npos) << r.out;
+  EXPECT_FALSE(Exists(output));
+  EXPECT_FALSE(Exists(output + L".part"));
 }
 
 // Every failure says "Sorry," where the Encoder looks for it, exits non-zero,

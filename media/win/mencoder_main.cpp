@@ -442,6 +442,10 @@ bool Conversion::FeedVideo(AVFrame* frame) {
 }
 
 bool Conversion::FeedAudio(AVFrame* frame) {
+  if (frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0 || frame->format < 0) {
+    ++m_skipped;  // nothing a chain could take
+    return true;
+  }
   KnownLayout(&frame->ch_layout);
   // Broadcasts change between stereo and 5.1, or between rates: the input
   // chain is made anew for the new format, after what the old one holds.
