@@ -632,8 +632,9 @@ void Conversion::Summary() {
            (m_skipped == 1 ? "" : "s") + " of the source.\n";
   }
   if (m_timeline.Jumps() > 0) {
-    out += "Timestamps jumped " + std::to_string(m_timeline.Jumps()) +
-           " time(s): the film was joined up across them.\n";
+    int jumps = m_timeline.Jumps();
+    out += "Timestamps jumped " + std::to_string(jumps) + (jumps == 1 ? " time" : " times") +
+           " by more than 10 s: the film was joined up across the jumps.\n";
   }
   Print(out);
 }
