@@ -17,6 +17,7 @@
 
 #include "encoder/engine/command.h"
 #include "encoder/engine/parsers.h"
+#include "fw/handles.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/unixrun.h"
 #include "tests/support/wintest.h"
@@ -210,35 +211,33 @@ TEST_F(ConversionTest, ARunKilledHalfWayLeavesTheEarlierOutputAsItWas) {
 
   // Half-way by its own status lines, read as the Encoder reads them.
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  ASSERT_TRUE(CreatePipe(&read, &write, &sa, 0));
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  fw::UniqueHandle read, write;
+  ASSERT_TRUE(CreatePipe(read.put(), write.put(), &sa, 0));
+  SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write;
-  si.hStdError = write;
+  si.hStdOutput = write.get();
+  si.hStdError = write.get();
   PROCESS_INFORMATION pi = {};
   std::wstring line = command;
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                              nullptr, nullptr, &si, &pi));
-  CloseHandle(write);
+  fw::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  write.reset();  // the child holds the only write end now
   EncodeProgressParser parser;
   Poster poster;
   parser.m_pOwner = &poster;
   char buffer[4096];
   DWORD got = 0;
-  while (parser.m_nPercent < 40 && ReadFile(read, buffer, sizeof buffer - 1, &got, nullptr) &&
+  while (parser.m_nPercent < 40 && ReadFile(read.get(), buffer, sizeof buffer - 1, &got, nullptr) &&
          got > 0) {
     buffer[got] = 0;
     parser.OnPiece(unixrun::Widen(buffer).c_str());
   }
   EXPECT_GE(parser.m_nPercent.load(), 40) << "the conversion ended before half-way";
-  TerminateProcess(pi.hProcess, 1);
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  CloseHandle(read);
+  TerminateProcess(process.get(), 1);
+  WaitForSingleObject(process.get(), INFINITE);
   EXPECT_TRUE(ReadAll(output) == good) << "the earlier output changed";
 
   // The next run replaces it and leaves nothing beside it.
@@ -256,20 +255,20 @@ TEST_F(ConversionTest, AReadErrorHalfWayIsAFailureNotAnEnd) {
   ASSERT_GT(bytes.size(), 100000u);
   const std::wstring pipeName =
       L"\\\\.\\pipe\\vt-conversion-source-" + std::to_wstring(GetCurrentProcessId());
-  HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
-                                 1, 65536, 65536, 0, nullptr);
-  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  fw::UniqueHandle pipe(CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr));
+  ASSERT_TRUE(pipe.valid());
   std::thread server([&] {
-    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+    if (!ConnectNamedPipe(pipe.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
     size_t cut = bytes.size() * 6 / 10;
     for (size_t at = 0; at < cut;) {
       DWORD wrote = 0;
-      if (!WriteFile(pipe, bytes.data() + at, DWORD(std::min<size_t>(65536, cut - at)), &wrote,
-                     nullptr))
+      if (!WriteFile(pipe.get(), bytes.data() + at, DWORD(std::min<size_t>(65536, cut - at)),
+                     &wrote, nullptr))
         return;
       at += wrote;
     }
-    DisconnectNamedPipe(pipe);
+    DisconnectNamedPipe(pipe.get());
   });
   std::wstring output = wintest::Utf8ToWide(m_dir / "VT_stream.ts.avi");
   wchar_t windows[MAX_PATH] = {};
@@ -277,8 +276,10 @@ TEST_F(ConversionTest, AReadErrorHalfWayIsAFailureNotAnEnd) {
   wintest::RunResult r =
       Run(ConversionCommand(wintest::Utf8ToWide(wintest::ExeDir()), pipeName, output,
                             OutputFrameRate(25), 1, L"", SubtitleOptions(windows) + L"\"x.smi\""));
+  // A run that never opened the pipe leaves the server waiting: connect once.
+  fw::UniqueHandle(
+      CreateFileW(pipeName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   server.join();
-  CloseHandle(pipe);
   EXPECT_NE(r.exitCode, 0u) << r.output;
   EXPECT_FALSE(EncoderSaysOk(r.output)) << r.output;
   EXPECT_NE(r.out.find("reading the file failed"), std::string::npos) << r.out;
