@@ -34,6 +34,8 @@ bool FilterChain::Push(AVFrame* frame) {
   return av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
 }
 
+bool FilterChain::Close(int64_t pts) { return av_buffersrc_close(m_source, pts, 0) >= 0; }
+
 int FilterChain::Pull(AVFrame* frame) {
   int r = av_buffersink_get_frame(m_sink, frame);
   if (r == AVERROR(EAGAIN)) return 0;

@@ -13,8 +13,12 @@ class FilterChain {
   // `source` holds the buffer source's arguments ("video_size=..." or
   // "time_base=..."); `chain` the filters between source and sink.
   bool Open(bool video, const std::string& source, const std::string& chain, std::string* error);
-  // Gives a frame (nullptr at the end) to the chain; the chain takes its own reference.
+  // Gives a frame to the chain; the chain takes its own reference.
   bool Push(AVFrame* frame);
+  // Ends the input at `pts` (the source's time base): the end of the last
+  // frame, so that a filter which holds a frame until the next one (fps)
+  // knows how long the last one lasts.
+  bool Close(int64_t pts);
   // The next filtered frame into `frame`: 1 when there was one, 0 when the
   // chain needs more input or has ended, < 0 on an error.
   int Pull(AVFrame* frame);

@@ -2,6 +2,13 @@
 // (MPEG-4 Part 2 with the XVID fourcc, MP3 sound, burnt-in SAMI subtitles),
 // taking MEncoder's command line as the Encoder writes it and printing
 // MEncoder's status lines.
+//
+// What a person keeps is what counts: every frame of the source and all of
+// its sound come out, picture and sound end together, a damaged packet is
+// skipped (and counted) rather than ending the run, and every failure prints
+// a "Sorry," line and exits non-zero. The file is written under a temporary
+// name beside the output and takes the output's name only once it is
+// complete, so a failed or killed run leaves an earlier output as it was.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +19,7 @@
 
 #include "media/core/options.h"
 #include "media/core/report.h"
+#include "media/core/timeline.h"
 #include "media/win/av.h"
 #include "media/win/filters.h"
 #include "media/win/source.h"
@@ -19,6 +27,14 @@
 
 namespace media {
 namespace {
+
+// A timestamp further than this from where the file had got to is a
+// discontinuity (a damaged stamp, recordings joined together), not a gap to
+// fill with copies of a picture or with silence.
+constexpr int64_t kJumpLimit = 10 * int64_t(AV_TIME_BASE);
+// Errors in a row, with nothing read in between, after which a file counts as
+// unreadable rather than damaged in places.
+constexpr int kErrorsInARow = 1000;
 
 struct OutputCloser {
   void operator()(AVFormatContext* c) const {
@@ -30,7 +46,8 @@ using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
 
 // The picture size written: -xy's width with the display aspect kept, else
 // the source's size; both even (4:2:0).
-void OutputSize(const EncodeOptions& o, const AVCodecParameters* p, AVRational sar, int* w, int* h) {
+void OutputSize(const EncodeOptions& o, const AVCodecParameters* p, AVRational sar, int* w,
+                int* h) {
   if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
   if (o.scaleWidth > 0) {
     double displayWidth = double(p->width) * av_q2d(sar);
@@ -42,21 +59,46 @@ void OutputSize(const EncodeOptions& o, const AVCodecParameters* p, AVRational s
   }
 }
 
+std::string LayoutName(const AVChannelLayout& layout) {
+  char name[64] = {};
+  av_channel_layout_describe(&layout, name, sizeof name);
+  return name;
+}
+
+// Decoders of some formats leave the channels' meaning open; take the usual
+// layout for their number.
+void KnownLayout(AVChannelLayout* layout) {
+  if (layout->order != AV_CHANNEL_ORDER_UNSPEC) return;
+  int channels = layout->nb_channels;
+  av_channel_layout_uninit(layout);
+  av_channel_layout_default(layout, channels);
+}
+
 class Conversion {
  public:
-  explicit Conversion(const EncodeOptions& o) : m_o(o) {}
+  explicit Conversion(const EncodeOptions& o) : m_o(o), m_timeline(kJumpLimit) {}
   int Run();
 
  private:
+  bool Convert();
   bool Fail(const std::string& why);
   bool OpenVideo();
   bool OpenAudio();
+  bool OpenAudioInput(const AVChannelLayout& layout, int rate, int format, bool first);
   bool OpenOutput();
-  bool Decode(AVCodecContext* decoder, AVPacket* packet, bool video);
+  bool Finish();
+  void Discard();
+  bool Read();
+  bool PlacePacket(AVPacket* packet);
+  bool Decode(AVCodecContext* decoder, const AVPacket* packet, bool video);
   bool FeedVideo(AVFrame* frame);
   bool FeedAudio(AVFrame* frame);
+  bool MoveAudioInput();
+  bool CloseAudioInput();
   bool DrainVideo();
   bool DrainAudio();
+  bool PadAudio(int64_t samples);
+  bool End();
   bool Encode(AVCodecContext* encoder, AVFrame* frame, AVStream* stream);
   void Report(bool force);
   void Summary();
@@ -64,25 +106,46 @@ class Conversion {
   const EncodeOptions& m_o;
   Source m_source;
   CodecPtr m_videoDecoder, m_audioDecoder, m_videoEncoder, m_audioEncoder;
-  FilterChain m_videoChain, m_audioChain;
+  FilterChain m_videoChain;
+  // The sound goes through two chains: the input chain turns whatever the
+  // decoder gives (rate, channels, sample format) into the one format the
+  // MP3 encoder was opened with, and is made anew when the source's format
+  // changes; the output chain keeps the sound continuous in time (silence
+  // into gaps, overlaps cut) and evens its volume.
+  FilterChain m_audioInput, m_audioOutput;
+  AVChannelLayout m_audioInLayout{};
+  int m_audioInRate = 0;
+  int m_audioInFormat = -1;
   OutputPtr m_output;
+  std::wstring m_partPath;  // the file being written, renamed to m_o.output at the end
   AVStream* m_videoOut = nullptr;
   AVStream* m_audioOut = nullptr;
   BurntSubtitles m_subtitles;
+  Timeline m_timeline;
   AVRational m_rate{0, 1};
   int64_t m_videoOffset = 0;  // the film's start in each stream's time base
   int64_t m_audioOffset = 0;
-  int64_t m_nextVideoPts = AV_NOPTS_VALUE;
+  int64_t m_sourceFrameDuration = 1;        // one source frame, in the video stream's time base
+  int64_t m_nextVideoPts = AV_NOPTS_VALUE;  // the video stream's time base
+  int64_t m_videoEnd = AV_NOPTS_VALUE;      // the end of the last frame, from the film's start
+  int64_t m_nextAudioPts = AV_NOPTS_VALUE;  // the audio stream's time base
+  int64_t m_audioInputEnd = 0;  // the end of the sound given to the input chain, microseconds
+  int64_t m_audioEnd = 0;       // samples into the output chain, at the encoder's rate
+  int64_t m_audioWritten = 0;   // samples given to the encoder
+  int64_t m_audioLimit = -1;    // samples the encoder is to get at most; -1: all
   double m_length = -1;
   int64_t m_frames = 0;
+  int64_t m_skipped = 0;  // damaged packets left out
   int64_t m_videoBytes = 0, m_audioBytes = 0;
-  double m_audioSeconds = 0;
   ULONGLONG m_started = 0, m_lastReport = 0;
   int m_lastPercent = -1;
+  bool m_failed = false;
 };
 
 bool Conversion::Fail(const std::string& why) {
-  Print("\nSorry, " + why + "\n\nExiting...\n");
+  // The first reason only: what fails after it fails because of it.
+  if (!m_failed) Print("\nSorry, " + why + "\n\nExiting...\n");
+  m_failed = true;
   return false;
 }
 
@@ -91,20 +154,24 @@ bool Conversion::OpenVideo() {
   m_videoDecoder = m_source.OpenDecoder(m_source.VideoIndex(), 0, &error);
   if (!m_videoDecoder) return Fail("the video cannot be decoded: " + error);
   AVStream* st = m_source.Stream(m_source.VideoIndex());
-  double fps = m_o.frameRate > 0 ? m_o.frameRate : m_source.FrameRate();
+  double sourceFps = m_source.FrameRate();
+  double fps = m_o.frameRate > 0 ? m_o.frameRate : sourceFps;
   if (!(fps > 0)) fps = 25;
   m_rate = av_d2q(fps, 100000);
+  m_sourceFrameDuration = std::max<int64_t>(
+      1, av_rescale_q(1, av_inv_q(av_d2q(sourceFps > 0 ? sourceFps : fps, 100000)), st->time_base));
   const AVCodecParameters* p = st->codecpar;
   AVRational sar = av_guess_sample_aspect_ratio(m_source.Format(), st, nullptr);
   int w = 0, h = 0;
   OutputSize(m_o, p, sar, &w, &h);
   int format = p->format >= 0 ? p->format : AV_PIX_FMT_YUV420P;
   char args[256];
-  std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", p->width,
-                p->height, format, st->time_base.num, st->time_base.den, sar.num > 0 ? sar.num : 1,
-                sar.den > 0 ? sar.den : 1);
+  std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+                p->width, p->height, format, st->time_base.num, st->time_base.den,
+                sar.num > 0 ? sar.num : 1, sar.den > 0 ? sar.den : 1);
   char chain[256];
-  std::snprintf(chain, sizeof chain, "fps=fps=%d/%d:start_time=0:round=near,scale=%d:%d:flags=bicubic,format=yuv420p",
+  std::snprintf(chain, sizeof chain,
+                "fps=fps=%d/%d:start_time=0:round=near,scale=%d:%d:flags=bicubic,format=yuv420p",
                 m_rate.num, m_rate.den, w, h);
   if (!m_videoChain.Open(true, args, chain, &error)) return Fail(error);
 
@@ -136,6 +203,34 @@ bool Conversion::OpenVideo() {
   return true;
 }
 
+// The input chain for sound of this layout, rate and sample format. The
+// first one picks the output's rate and channels from what MP3 allows; later
+// ones keep those.
+bool Conversion::OpenAudioInput(const AVChannelLayout& layout, int rate, int format, bool first) {
+  char args[256];
+  std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
+                rate, rate, av_get_sample_fmt_name(AVSampleFormat(format)),
+                LayoutName(layout).c_str());
+  std::string chain = "aresample,aformat=sample_fmts=fltp:";
+  if (first) {
+    chain +=
+        "sample_rates=48000|44100|32000|24000|22050|16000|12000|11025|8000"
+        ":channel_layouts=stereo|mono";
+  } else {
+    AVCodecContext* e = m_audioEncoder.get();
+    chain += "sample_rates=" + std::to_string(e->sample_rate) +
+             ":channel_layouts=" + LayoutName(e->ch_layout);
+  }
+  std::string error;
+  m_audioInput = FilterChain();
+  if (!m_audioInput.Open(false, args, chain, &error)) return Fail(error);
+  av_channel_layout_uninit(&m_audioInLayout);
+  av_channel_layout_copy(&m_audioInLayout, &layout);
+  m_audioInRate = rate;
+  m_audioInFormat = format;
+  return true;
+}
+
 bool Conversion::OpenAudio() {
   std::string error;
   m_audioDecoder = m_source.OpenDecoder(m_source.AudioIndex(), 1, &error);
@@ -144,27 +239,28 @@ bool Conversion::OpenAudio() {
     return true;
   }
   AVCodecContext* d = m_audioDecoder.get();
-  if (d->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-    int channels = d->ch_layout.nb_channels;
-    av_channel_layout_uninit(&d->ch_layout);
-    av_channel_layout_default(&d->ch_layout, channels);
-  }
-  char layout[64] = {};
-  av_channel_layout_describe(&d->ch_layout, layout, sizeof layout);
+  KnownLayout(&d->ch_layout);
+  if (!OpenAudioInput(d->ch_layout, d->sample_rate, d->sample_fmt, true)) return false;
+
+  AVFilterContext* in = m_audioInput.Sink();
+  int rate = av_buffersink_get_sample_rate(in);
+  AVChannelLayout layout{};
+  av_buffersink_get_ch_layout(in, &layout);
   char args[256];
-  std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", d->sample_rate,
-                d->sample_rate, av_get_sample_fmt_name(d->sample_fmt), layout);
+  std::snprintf(args, sizeof args,
+                "time_base=1/%d:sample_rate=%d:sample_fmt=fltp:channel_layout=%s", rate, rate,
+                LayoutName(layout).c_str());
   std::string chain = "aresample=async=1:first_pts=0";
   if (m_o.volumeNormalise) chain += ",dynaudnorm=f=250:g=7";
-  chain += ",aformat=sample_fmts=fltp:sample_rates=48000|44100|32000|24000|22050|16000|12000|11025|8000"
-           ":channel_layouts=stereo|mono";
-  if (!m_audioChain.Open(false, args, chain, &error)) return Fail(error);
+  chain += ",aformat=sample_fmts=fltp";
+  av_channel_layout_uninit(&layout);
+  if (!m_audioOutput.Open(false, args, chain, &error)) return Fail(error);
 
   const AVCodec* lame = avcodec_find_encoder_by_name("libmp3lame");
   if (lame == nullptr) return Fail("there is no MP3 encoder");
   m_audioEncoder.reset(avcodec_alloc_context3(lame));
   AVCodecContext* e = m_audioEncoder.get();
-  AVFilterContext* sink = m_audioChain.Sink();
+  AVFilterContext* sink = m_audioOutput.Sink();
   e->sample_fmt = AVSampleFormat(av_buffersink_get_format(sink));
   e->sample_rate = av_buffersink_get_sample_rate(sink);
   av_buffersink_get_ch_layout(sink, &e->ch_layout);
@@ -181,8 +277,9 @@ bool Conversion::OpenAudio() {
 }
 
 bool Conversion::OpenOutput() {
+  m_partPath = m_o.output + L".part";
   AVFormatContext* out = nullptr;
-  std::string path = Utf8(m_o.output);
+  std::string path = Utf8(m_partPath);
   int r = avformat_alloc_output_context2(&out, nullptr, "avi", path.c_str());
   if (r < 0) return Fail("cannot write AVI files: " + ErrorText(r));
   m_output.reset(out);
@@ -197,10 +294,36 @@ bool Conversion::OpenOutput() {
     m_audioOut->time_base = m_audioEncoder->time_base;
   }
   r = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE);
-  if (r < 0) return Fail("cannot open the output file: " + ErrorText(r));
+  if (r < 0) return Fail("cannot write beside the output file: " + ErrorText(r));
   r = avformat_write_header(out, nullptr);
   if (r < 0) return Fail("cannot write the output file: " + ErrorText(r));
   return true;
+}
+
+// The index written and the file closed, checked, and only then put in the
+// place of the output (and of an earlier one of the same name).
+bool Conversion::Finish() {
+  int r = av_write_trailer(m_output.get());
+  if (r < 0) return Fail("finishing the output file failed: " + ErrorText(r));
+  AVIOContext* pb = m_output->pb;
+  avio_flush(pb);
+  if (pb->error < 0) return Fail("writing the output file failed: " + ErrorText(pb->error));
+  r = avio_closep(&m_output->pb);
+  m_output.reset();
+  if (r < 0) return Fail("closing the output file failed: " + ErrorText(r));
+  if (!MoveFileExW(m_partPath.c_str(), m_o.output.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return Fail("the output file cannot be replaced (Windows error " +
+                std::to_string(GetLastError()) + ")");
+  }
+  m_partPath.clear();
+  return true;
+}
+
+void Conversion::Discard() {
+  m_output.reset();
+  if (!m_partPath.empty()) DeleteFileW(m_partPath.c_str());
+  m_partPath.clear();
 }
 
 bool Conversion::Encode(AVCodecContext* encoder, AVFrame* frame, AVStream* stream) {
@@ -238,45 +361,226 @@ bool Conversion::DrainVideo() {
 bool Conversion::DrainAudio() {
   FramePtr frame = NewFrame();
   int r;
-  while ((r = m_audioChain.Pull(frame.get())) > 0) {
-    m_audioSeconds += double(frame->nb_samples) / std::max(1, frame->sample_rate);
-    if (!Encode(m_audioEncoder.get(), frame.get(), m_audioOut)) return false;
+  while ((r = m_audioOutput.Pull(frame.get())) > 0) {
+    if (m_audioLimit >= 0) {
+      frame->nb_samples =
+          int(std::clamp<int64_t>(m_audioLimit - m_audioWritten, 0, frame->nb_samples));
+    }
+    if (frame->nb_samples > 0) {
+      frame->pts = m_audioWritten;
+      m_audioWritten += frame->nb_samples;
+      if (!Encode(m_audioEncoder.get(), frame.get(), m_audioOut)) return false;
+    }
     av_frame_unref(frame.get());
   }
   return r == 0 || Fail("filtering the sound failed: " + ErrorText(r));
 }
 
+// What the input chain has made, into the output chain.
+bool Conversion::MoveAudioInput() {
+  FramePtr frame = NewFrame();
+  int rate = m_audioEncoder->sample_rate;
+  int r;
+  while ((r = m_audioInput.Pull(frame.get())) > 0) {
+    if (frame->pts != AV_NOPTS_VALUE) {
+      frame->pts =
+          av_rescale_q(frame->pts, av_buffersink_get_time_base(m_audioInput.Sink()), {1, rate});
+    }
+    int64_t start = frame->pts == AV_NOPTS_VALUE ? m_audioEnd : frame->pts;
+    m_audioEnd = std::max(m_audioEnd, start + frame->nb_samples);
+    if (!m_audioOutput.Push(frame.get())) return Fail("the sound cannot be filtered");
+    av_frame_unref(frame.get());
+    if (!DrainAudio()) return false;
+  }
+  return r == 0 || Fail("filtering the sound failed: " + ErrorText(r));
+}
+
+// The input chain ended after its last frame, and what it still held moved on.
+bool Conversion::CloseAudioInput() {
+  int64_t end = av_rescale_q(m_audioInputEnd, AV_TIME_BASE_Q, {1, m_audioInRate});
+  if (!m_audioInput.Close(end)) return Fail("the sound cannot be filtered");
+  return MoveAudioInput();
+}
+
+// `samples` of silence at the end of the sound.
+bool Conversion::PadAudio(int64_t samples) {
+  AVCodecContext* e = m_audioEncoder.get();
+  while (samples > 0) {
+    FramePtr frame = NewFrame();
+    frame->format = AV_SAMPLE_FMT_FLTP;
+    frame->sample_rate = e->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &e->ch_layout);
+    frame->nb_samples = int(std::min<int64_t>(samples, 4096));
+    if (av_frame_get_buffer(frame.get(), 0) < 0) return Fail("out of memory");
+    av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, frame->ch_layout.nb_channels,
+                           AV_SAMPLE_FMT_FLTP);
+    frame->pts = m_audioEnd;
+    m_audioEnd += frame->nb_samples;
+    samples -= frame->nb_samples;
+    if (!m_audioOutput.Push(frame.get())) return Fail("the sound cannot be filtered");
+    if (!DrainAudio()) return false;
+  }
+  return true;
+}
+
 bool Conversion::FeedVideo(AVFrame* frame) {
   int64_t pts = frame->best_effort_timestamp;
+  AVRational tb = m_source.Stream(m_source.VideoIndex())->time_base;
+  // A frame stamped far ahead of everything read (a damaged stamp the packet
+  // did not show) follows on from the one before instead.
+  if (pts != AV_NOPTS_VALUE && m_timeline.TooFarAhead(av_rescale_q(pts, tb, AV_TIME_BASE_Q)))
+    pts = AV_NOPTS_VALUE;
   if (pts == AV_NOPTS_VALUE) pts = m_nextVideoPts;
   if (pts == AV_NOPTS_VALUE) pts = m_videoOffset;
-  int64_t duration = frame->pkt_duration > 0 ? frame->pkt_duration : 1;
+  int64_t duration = frame->pkt_duration > 0 ? frame->pkt_duration : m_sourceFrameDuration;
   m_nextVideoPts = pts + duration;
   frame->pts = pts - m_videoOffset;
+  m_videoEnd = m_videoEnd == AV_NOPTS_VALUE ? frame->pts + duration
+                                            : std::max(m_videoEnd, frame->pts + duration);
   if (!m_videoChain.Push(frame)) return Fail("the video's frames cannot be filtered");
   return DrainVideo();
 }
 
 bool Conversion::FeedAudio(AVFrame* frame) {
-  if (frame->best_effort_timestamp == AV_NOPTS_VALUE) {
-    frame->pts = AV_NOPTS_VALUE;
-  } else {
-    AVRational tb = m_source.Stream(m_source.AudioIndex())->time_base;
-    frame->pts = av_rescale_q(frame->best_effort_timestamp - m_audioOffset, tb, {1, frame->sample_rate});
+  if (frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0 || frame->format < 0) {
+    ++m_skipped;  // nothing a chain could take
+    return true;
   }
-  if (!m_audioChain.Push(frame)) return Fail("the sound cannot be filtered");
-  return DrainAudio();
+  KnownLayout(&frame->ch_layout);
+  // Broadcasts change between stereo and 5.1, or between rates: the input
+  // chain is made anew for the new format, after what the old one holds.
+  if (frame->sample_rate != m_audioInRate || frame->format != m_audioInFormat ||
+      av_channel_layout_compare(&frame->ch_layout, &m_audioInLayout) != 0) {
+    if (!CloseAudioInput()) return false;
+    if (!OpenAudioInput(frame->ch_layout, frame->sample_rate, frame->format, false)) return false;
+  }
+  AVRational tb = m_source.Stream(m_source.AudioIndex())->time_base;
+  int64_t pts = frame->best_effort_timestamp;
+  if (pts != AV_NOPTS_VALUE && m_timeline.TooFarAhead(av_rescale_q(pts, tb, AV_TIME_BASE_Q)))
+    pts = m_nextAudioPts;
+  if (pts != AV_NOPTS_VALUE)
+    m_nextAudioPts = pts + av_rescale_q(frame->nb_samples, {1, frame->sample_rate}, tb);
+  frame->pts = pts == AV_NOPTS_VALUE
+                   ? AV_NOPTS_VALUE
+                   : av_rescale_q(pts - m_audioOffset, tb, {1, frame->sample_rate});
+  if (frame->pts != AV_NOPTS_VALUE) {
+    m_audioInputEnd = std::max(
+        m_audioInputEnd,
+        av_rescale_q(frame->pts + frame->nb_samples, {1, frame->sample_rate}, AV_TIME_BASE_Q));
+  }
+  if (!m_audioInput.Push(frame)) return Fail("the sound cannot be filtered");
+  return MoveAudioInput();
 }
 
-bool Conversion::Decode(AVCodecContext* decoder, AVPacket* packet, bool video) {
-  int r = avcodec_send_packet(decoder, packet);
-  if (r < 0 && r != AVERROR_EOF && r != AVERROR_INVALIDDATA) return Fail("decoding failed: " + ErrorText(r));
+// A packet that cannot be decoded is left out and counted; only running out
+// of memory ends the run.
+bool Conversion::Decode(AVCodecContext* decoder, const AVPacket* packet, bool video) {
   FramePtr frame = NewFrame();
-  while ((r = avcodec_receive_frame(decoder, frame.get())) >= 0) {
-    if (!(video ? FeedVideo(frame.get()) : FeedAudio(frame.get()))) return false;
-    av_frame_unref(frame.get());
+  int errors = 0;
+  bool sent = false;
+  while (!sent) {
+    int r = avcodec_send_packet(decoder, packet);
+    if (r == AVERROR(ENOMEM)) return Fail("out of memory");
+    sent = r != AVERROR(EAGAIN) || ++errors > 2;
+    if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF) ++m_skipped;
+    // EAGAIN: the decoder's frames first, then the packet again.
+    while ((r = avcodec_receive_frame(decoder, frame.get())) != AVERROR(EAGAIN) &&
+           r != AVERROR_EOF) {
+      if (r == AVERROR(ENOMEM)) return Fail("out of memory");
+      if (r < 0) {
+        ++m_skipped;
+        if (++errors > kErrorsInARow) break;
+        continue;
+      }
+      bool ok = video ? FeedVideo(frame.get()) : FeedAudio(frame.get());
+      av_frame_unref(frame.get());
+      if (!ok) return false;
+    }
   }
-  // A damaged piece of a stream is skipped, as players do.
+  return true;
+}
+
+// Packets far off the file's course of time are moved back onto it.
+bool Conversion::PlacePacket(AVPacket* packet) {
+  int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+  if (stamp == AV_NOPTS_VALUE) return true;
+  AVRational tb = m_source.Stream(packet->stream_index)->time_base;
+  int64_t us = av_rescale_q(stamp, tb, AV_TIME_BASE_Q);
+  int64_t shift = av_rescale_q(m_timeline.Place(us) - us, AV_TIME_BASE_Q, tb);
+  if (packet->pts != AV_NOPTS_VALUE) packet->pts += shift;
+  if (packet->dts != AV_NOPTS_VALUE) packet->dts += shift;
+  return true;
+}
+
+// The whole file through the decoders. The end of the file ends it; a read
+// error (a drive gone, a share lost) is a failure, not an end.
+bool Conversion::Read() {
+  AVFormatContext* format = m_source.Format();
+  PacketPtr packet = NewPacket();
+  int errors = 0;
+  for (;;) {
+    int r = av_read_frame(format, packet.get());
+    AVIOContext* pb = format->pb;
+    if (pb != nullptr && pb->error < 0 && pb->error != AVERROR_EOF)
+      return Fail("reading the file failed: " + ErrorText(pb->error));
+    if (r == AVERROR_EOF) return true;
+    if (r == AVERROR(ENOMEM)) return Fail("out of memory");
+    if (r < 0) {
+      if (pb != nullptr && avio_feof(pb)) return true;  // a file cut short: what is there
+      if (r != AVERROR_INVALIDDATA || ++errors > kErrorsInARow)
+        return Fail("reading the file failed: " + ErrorText(r));
+      ++m_skipped;
+      continue;
+    }
+    errors = 0;
+    bool ok = true;
+    bool video = packet->stream_index == m_source.VideoIndex();
+    bool audio = m_audioEncoder && packet->stream_index == m_source.AudioIndex();
+    if (video || audio) {
+      PlacePacket(packet.get());
+      ok = Decode(video ? m_videoDecoder.get() : m_audioDecoder.get(), packet.get(), video);
+    }
+    av_packet_unref(packet.get());
+    if (!ok) return false;
+  }
+}
+
+// The end: decoders flushed; the picture lasts until the sound ends (a song's
+// single cover picture is shown all through it), the sound until the picture
+// ends; then chains and encoders flushed.
+bool Conversion::End() {
+  if (!Decode(m_videoDecoder.get(), nullptr, true)) return false;
+  if (m_audioEncoder) {
+    if (!Decode(m_audioDecoder.get(), nullptr, false)) return false;
+    if (!CloseAudioInput()) return false;
+  }
+  if (m_videoEnd == AV_NOPTS_VALUE) return Fail("no picture of the video could be decoded");
+  int videoIndex = m_source.VideoIndex();
+  AVRational tb = m_source.Stream(videoIndex)->time_base;
+  int64_t end = m_videoEnd;
+  if (m_audioEncoder && m_audioEnd > 0) {
+    // Whole frames only: the part of a frame's time the sound runs on (an
+    // encoder's padding, mostly) is cut from the sound instead.
+    int64_t frames = av_rescale_q_rnd(m_audioEnd, {1, m_audioEncoder->sample_rate},
+                                      av_inv_q(m_rate), AV_ROUND_DOWN);
+    end = std::max(end, av_rescale_q(frames, av_inv_q(m_rate), tb));
+  }
+  if (!m_videoChain.Close(end) || !DrainVideo() ||
+      !Encode(m_videoEncoder.get(), nullptr, m_videoOut)) {
+    return Fail("the video's last frames cannot be filtered");
+  }
+  if (m_frames == 0) return Fail("no picture of the video could be written");
+  if (m_audioEncoder) {
+    // The MP3 encoder puts its own delay before the sound: the sound given
+    // to it ends that much before the picture, so that both end together.
+    AVCodecContext* e = m_audioEncoder.get();
+    int64_t pictureSamples = av_rescale_q(m_frames, av_inv_q(m_rate), {1, e->sample_rate});
+    m_audioLimit = std::max<int64_t>(0, pictureSamples - e->initial_padding);
+    if (m_audioEnd < m_audioLimit && !PadAudio(m_audioLimit - m_audioEnd)) return false;
+    if (!m_audioOutput.Close(m_audioEnd) || !DrainAudio() || !Encode(e, nullptr, m_audioOut)) {
+      return Fail("the sound's end cannot be filtered");
+    }
+  }
   return true;
 }
 
@@ -288,6 +592,7 @@ void Conversion::Report(bool force) {
   m_lastPercent = percent;
   m_lastReport = now;
   double elapsed = std::max(0.001, double(now - m_started) / 1000.0);
+  double audioSeconds = m_audioEncoder ? double(m_audioWritten) / m_audioEncoder->sample_rate : 0;
   EncodeProgress p;
   p.positionSeconds = position;
   p.frames = m_frames;
@@ -297,83 +602,86 @@ void Conversion::Report(bool force) {
   p.minutesLeft = int(elapsed / done * (1.0 - done) / 60.0);
   p.megabytes = int(double(m_videoBytes + m_audioBytes) / done / (1 << 20));
   p.videoKbps = position > 0 ? int(double(m_videoBytes) * 8 / position / 1000) : 0;
-  p.audioKbps = m_audioSeconds > 0 ? int(double(m_audioBytes) * 8 / m_audioSeconds / 1000) : 0;
+  p.audioKbps = audioSeconds > 0 ? int(double(m_audioBytes) * 8 / audioSeconds / 1000) : 0;
   Print(EncodeStatusLine(p));
 }
 
 void Conversion::Summary() {
   double seconds = double(m_frames) * av_q2d(av_inv_q(m_rate));
   char text[512];
-  std::snprintf(text, sizeof text,
-                "\nFlushing video frames.\nWriting index...\nWriting header...\n\n"
-                "Video stream: %8.3f kbit/s  (%lld B/s)  size: %lld bytes  %.3f secs  %lld frames\n",
-                seconds > 0 ? double(m_videoBytes) * 8 / seconds / 1000 : 0.0,
-                static_cast<long long>(seconds > 0 ? double(m_videoBytes) / seconds : 0),
-                static_cast<long long>(m_videoBytes), seconds, static_cast<long long>(m_frames));
+  std::snprintf(
+      text, sizeof text,
+      "\nFlushing video frames.\nWriting index...\nWriting header...\n\n"
+      "Video stream: %8.3f kbit/s  (%lld B/s)  size: %lld bytes  %.3f secs  %lld frames\n",
+      seconds > 0 ? double(m_videoBytes) * 8 / seconds / 1000 : 0.0,
+      static_cast<long long>(seconds > 0 ? double(m_videoBytes) / seconds : 0),
+      static_cast<long long>(m_videoBytes), seconds, static_cast<long long>(m_frames));
   std::string out = text;
   if (m_audioEncoder) {
-    std::snprintf(text, sizeof text, "\nAudio stream: %8.3f kbit/s  (%lld B/s)  size: %lld bytes  %.3f secs\n",
-                  m_audioSeconds > 0 ? double(m_audioBytes) * 8 / m_audioSeconds / 1000 : 0.0,
-                  static_cast<long long>(m_audioSeconds > 0 ? double(m_audioBytes) / m_audioSeconds : 0),
-                  static_cast<long long>(m_audioBytes), m_audioSeconds);
+    double audioSeconds = double(m_audioWritten) / m_audioEncoder->sample_rate;
+    std::snprintf(
+        text, sizeof text,
+        "\nAudio stream: %8.3f kbit/s  (%lld B/s)  size: %lld bytes  %.3f secs\n",
+        audioSeconds > 0 ? double(m_audioBytes) * 8 / audioSeconds / 1000 : 0.0,
+        static_cast<long long>(audioSeconds > 0 ? double(m_audioBytes) / audioSeconds : 0),
+        static_cast<long long>(m_audioBytes), audioSeconds);
     out += text;
+  }
+  if (m_skipped > 0) {
+    out += "\nSkipped " + std::to_string(m_skipped) + " damaged packet" +
+           (m_skipped == 1 ? "" : "s") + " of the source.\n";
+  }
+  if (m_timeline.Jumps() > 0) {
+    int jumps = m_timeline.Jumps();
+    out += "Timestamps jumped " + std::to_string(jumps) + (jumps == 1 ? " time" : " times") +
+           " by more than 10 s: the film was joined up across the jumps.\n";
   }
   Print(out);
 }
 
-int Conversion::Run() {
-  Print("MEncoder for Zephra Encoder, on FFmpeg's libraries\n");
+bool Conversion::Convert() {
   std::string error;
   if (!m_source.Open(m_o.source, &error)) {
     Print("Cannot open \"" + Utf8(m_o.source) + "\": " + error +
           "\n============ Sorry, this file format is not recognized/supported =============\n"
           "Cannot open demuxer.\n\nExiting...\n");
-    return 1;
+    m_failed = true;
+    return false;
   }
-  if (m_source.VideoIndex() < 0) {
-    Fail("this file has no video we can read (Video stream is mandatory!)");
-    return 1;
-  }
+  if (m_source.VideoIndex() < 0)
+    return Fail("this file has no video we can read (Video stream is mandatory!)");
   m_length = m_source.Length();
-  if (!OpenVideo()) return 1;
-  if (m_source.AudioIndex() >= 0 && !OpenAudio()) return 1;
+  if (!OpenVideo()) return false;
+  if (m_source.AudioIndex() >= 0 && !OpenAudio()) return false;
+  // A SAMI file beside the video is optional: none, nothing said. Never the
+  // path here: the Encoder reads this output for failure texts, and a
+  // person's file name is not ours to print into it.
   if (m_subtitles.Load(m_o, m_videoEncoder->width, m_videoEncoder->height)) {
-    Print("SUB: Read " + std::to_string(m_subtitles.CueCount()) + " subtitles, font " + Utf8(m_subtitles.Family()) +
-          "\n");
-  } else {
-    Print("Cannot load subtitles '" + Utf8(m_o.subtitles) + "'.\n");
+    Print("SUB: Read " + std::to_string(m_subtitles.CueCount()) + " subtitles, font " +
+          Utf8(m_subtitles.Family()) + "\n");
+  } else if (!m_o.subtitles.empty() &&
+             GetFileAttributesW(m_o.subtitles.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    Print("The subtitle file holds no subtitles we can read: the video is written without them.\n");
   }
-  if (!OpenOutput()) return 1;
+  if (!OpenOutput()) return false;
   m_started = GetTickCount64();
   Report(true);
-
-  PacketPtr packet = NewPacket();
-  int r;
-  while ((r = av_read_frame(m_source.Format(), packet.get())) >= 0) {
-    bool ok = true;
-    if (packet->stream_index == m_source.VideoIndex()) ok = Decode(m_videoDecoder.get(), packet.get(), true);
-    else if (m_audioEncoder && packet->stream_index == m_source.AudioIndex())
-      ok = Decode(m_audioDecoder.get(), packet.get(), false);
-    av_packet_unref(packet.get());
-    if (!ok) return 1;
-  }
-  // The end: flush decoders, chains and encoders in that order.
-  if (!Decode(m_videoDecoder.get(), nullptr, true) || !m_videoChain.Push(nullptr) || !DrainVideo() ||
-      !Encode(m_videoEncoder.get(), nullptr, m_videoOut)) {
-    return 1;
-  }
-  if (m_audioEncoder && (!Decode(m_audioDecoder.get(), nullptr, false) || !m_audioChain.Push(nullptr) ||
-                         !DrainAudio() || !Encode(m_audioEncoder.get(), nullptr, m_audioOut))) {
-    return 1;
-  }
+  if (!Read() || !End()) return false;
   Report(true);
-  r = av_write_trailer(m_output.get());
-  if (r < 0) {
-    Fail("finishing the output file failed: " + ErrorText(r));
-    return 1;
-  }
+  if (!Finish()) return false;
   Summary();
-  return 0;
+  return true;
+}
+
+int Conversion::Run() {
+  Print("MEncoder for Zephra Encoder, on FFmpeg's libraries\n");
+  bool ok = Convert();
+  if (!ok) {
+    if (!m_failed) Fail("the conversion failed");
+    Discard();
+  }
+  av_channel_layout_uninit(&m_audioInLayout);
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -385,7 +693,8 @@ int wmain(int argc, wchar_t** argv) {
   media::EncodeOptions options;
   std::wstring error;
   if (!media::ParseEncodeArgs(args, &options, &error)) {
-    media::Print(media::Utf8(error) + "\nExiting...\n");
+    media::Print(media::Utf8(error) +
+                 "\n\nSorry, the command line cannot be used.\n\nExiting...\n");
     return 1;
   }
   return media::Conversion(options).Run();
