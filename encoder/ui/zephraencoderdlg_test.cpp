@@ -310,6 +310,46 @@ TEST_F(MainWindow, PagesShowTheFrameBeneathThem) {
   }
 }
 
+// The player draws into its window only when a frame is due and does not
+// repaint it: the preview frame's and area's own repaints must leave it be.
+TEST_F(MainWindow, PreviewAreaRepaintsLeaveThePlayersPicture) {
+  HWND frame = dlg.GetItem(IDC_PREVIEW_FRAME), area = dlg.m_hPreviewArea;
+  MoveWindow(area, 20, 10, 200, 120, TRUE);
+  ShowWindow(area, SW_SHOW);
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = [](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg == WM_PAINT) {
+      ValidateRect(w, nullptr);  // as Direct3D and OpenGL leave it
+      return 0;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+  };
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"DrawnOnce";
+  RegisterClassW(&wc);
+  HWND player = CreateWindowExW(0, L"DrawnOnce", L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 120, area,
+                                nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(player, nullptr);
+  Pump(200);
+  HDC dc = GetDC(player);
+  RECT all = {0, 0, 200, 120};
+  fw::UniqueBrush brush(CreateSolidBrush(RGB(255, 0, 0)));
+  FillRect(dc, &all, brush.get());
+  ReleaseDC(player, dc);
+  for (HWND repainted : {frame, area}) {
+    RedrawWindow(repainted, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  }
+  Pump(200);
+  RECT r;
+  GetWindowRect(player, &r);
+  auto shot = wintest::CaptureScreenRect(r);
+  int red = 0;
+  for (uint32_t p : shot.pixels) red += (p & 0xFFFFFF) == 0xFF0000;
+  EXPECT_EQ(red, 200 * 120) << "painted over by the preview frame or area";
+  DestroyWindow(player);
+}
+
 // A real drop handle, as the shell hands it to the window.
 HDROP MakeDrop(const std::vector<std::wstring>& paths) {
   size_t chars = 1;

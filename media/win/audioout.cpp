@@ -53,12 +53,16 @@ void WaveOut::Write(const int16_t* samples, int frames) {
 }
 
 double WaveOut::Played() const {
-  if (m_wave == nullptr) return 0;
+  if (m_wave == nullptr) return -1;
   MMTIME t = {};
   t.wType = TIME_SAMPLES;
-  if (waveOutGetPosition(m_wave, &t, sizeof t) != MMSYSERR_NOERROR) return 0;
-  if (t.wType == TIME_BYTES) return double(t.u.cb) / (m_rate * m_channels * 2);
-  return double(t.u.sample) / m_rate;
+  if (waveOutGetPosition(m_wave, &t, sizeof t) != MMSYSERR_NOERROR) return -1;
+  switch (t.wType) {
+    case TIME_SAMPLES: return double(t.u.sample) / m_rate;
+    case TIME_BYTES: return double(t.u.cb) / (m_rate * m_channels * 2);
+    case TIME_MS: return t.u.ms / 1000.0;
+    default: return -1;
+  }
 }
 
 void WaveOut::Reset() {

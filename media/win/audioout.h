@@ -1,5 +1,5 @@
 // The preview's sound through the system's wave output: 16-bit samples
-// queued in blocks; how much has been played is the player's clock.
+// queued in blocks; how much has been played leads the player's clock.
 #pragma once
 
 #include <windows.h>
@@ -23,7 +23,8 @@ class WaveOut {
   bool IsOpen() const { return m_wave != nullptr; }
   // Queues interleaved samples (copied).
   void Write(const int16_t* samples, int frames);
-  // Seconds played since the opening or the last Reset.
+  // Seconds played since the opening or the last Reset; negative when the
+  // device cannot say.
   double Played() const;
   // Seconds queued since the opening or the last Reset.
   double Queued() const { return double(m_queuedFrames) / m_rate; }

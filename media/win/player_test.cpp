@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -65,11 +67,12 @@ struct PlayerRun {
   std::atomic<bool> ended{false};
   bool started = false;
   std::thread thread;
-  PlayerRun(HWND parent, const std::string& output) {
+  PlayerRun(HWND parent, const std::string& output,
+            const std::string& fixture = "media/motion.mp4") {
     std::string args = "-font \"C:\\windows\\Fonts\\gulim.ttc\" -vo " + output +
                        " -vf scale -subcp cp949 -osdlevel 0 -wid " +
                        std::to_string(static_cast<long long>(reinterpret_cast<INT_PTR>(parent))) + " \"" +
-                       testpaths::Fixture("media/motion.mp4") + "\"";
+                       testpaths::Fixture(fixture) + "\"";
     thread = std::thread([this, args] {
       started = wintest::RunCapture(wintest::ExeDir() + "bin\\mplayer.exe", args, &result, 60000);
       ended = true;
@@ -113,6 +116,72 @@ TEST_P(PreviewOutputs, ShowTheClipsFramesAndEndWithTheirWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PreviewOutputs, ::testing::Values("direct3d", "gl", "gl2"));
+
+// The lyrics: with the SAMI file beside the clip (its name with .smi), the
+// cue stands in the lower part of the picture, white letters with a dark
+// outline as the conversion burns them in; without it only the clip's even
+// colour shows.
+TEST(PreviewLyrics, TheSamiFileBesideTheClipIsShownAsTheConversionDrawsIt) {
+  struct Case {
+    const char* clip;
+    bool lyrics;
+  } cases[] = {
+      // 가사 폴더.v2/노래.mp4
+      {"preview/\xEA\xB0\x80\xEC\x82\xAC \xED\x8F\xB4\xEB\x8D\x94.v2/"
+       "\xEB\x85\xB8\xEB\x9E\x98.mp4",
+       true},
+      {"preview/plain/\xEB\x85\xB8\xEB\x9E\x98.mp4", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lyrics ? "with its SAMI file" : "without");
+    Host host;
+    PlayerRun run(host.window(), "direct3d", c.clip);
+    ASSERT_TRUE(host.Pump(15000, [&] {
+      return FindWindowExW(host.window(), nullptr, kPlayerName, kPlayerName) != nullptr ||
+             run.ended;
+    })) << run.result.output;
+    host.Pump(1500);
+    std::vector<uint32_t> picture = host.Picture();
+    ASSERT_EQ(picture.size(), 320u * 180);
+    if (c.lyrics) {
+      wintest::Capture shot;
+      shot.width = 320;
+      shot.height = 180;
+      shot.pixels = picture;
+      std::string path =
+          wintest::FromUnixPath(std::string(VT_SOURCE_DIR) + "/build/screenshots/preview-lyrics.bmp");
+      wintest::MakeFoldersFor(path);
+      wintest::SaveBmp(shot, path);
+    }
+    auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    int white = 0, dark = 0, upperOff = 0;
+    for (int y = 0; y < 180; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        uint32_t p = picture[size_t(y) * 320 + x];
+        int r = channel(p, 16), g = channel(p, 8), b = channel(p, 0);
+        if (y >= 135) {
+          white += std::min({r, g, b}) > 200;
+          dark += std::max({r, g, b}) < 40;
+        } else if (y < 90) {
+          upperOff += std::abs(r - 0x40) > 24 || std::abs(g - 0x60) > 24 || std::abs(b - 0x80) > 24;
+        }
+      }
+    }
+    if (c.lyrics) {
+      EXPECT_GT(white, 150);
+      EXPECT_GT(dark, 150);
+    } else {
+      EXPECT_EQ(white, 0);
+      EXPECT_EQ(dark, 0);
+    }
+    EXPECT_EQ(upperOff, 0) << "the clip's colour above the lyrics";
+    DestroyWindow(host.window());
+    EXPECT_TRUE(host.Pump(10000, [&] { return run.ended.load(); }));
+    run.thread.join();
+    EXPECT_EQ(run.result.out.find("SUB: Read 1 subtitles") != std::string::npos, c.lyrics)
+        << run.result.out;
+  }
+}
 
 TEST(PreviewOutputs, AnOutputWeDoNotHaveFailsAsMPlayerSays) {
   Host host;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -33,28 +34,72 @@ bool ReadSubtitleText(const std::wstring& path, unsigned codePage, std::wstring*
   return true;
 }
 
+std::wstring SubtitleFileFor(const std::wstring& video) {
+  size_t slash = video.find_last_of(L"\\/");
+  size_t dot = video.rfind(L'.');
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) {
+    return video + L".smi";
+  }
+  return video.substr(0, dot) + L".smi";
+}
+
 bool BurntSubtitles::Load(const EncodeOptions& o, int frameWidth, int frameHeight) {
   std::wstring text;
   if (o.subtitles.empty() || !ReadSubtitleText(o.subtitles, CodePageNumber(o.subtitleCodePage), &text)) return false;
   m_cues = ParseSami(text);
   if (m_cues.empty()) return false;
+  m_font = o.font;
+  m_textScale = o.textScale;
   m_outline = o.outline;
   m_blur = o.blur;
-  m_raster = std::make_unique<TextRaster>();
-  if (!m_raster->Open(o.font, SubtitleFontPixels(o.textScale, frameWidth, frameHeight))) {
+  if (!OpenRaster(frameWidth, frameHeight)) {
     m_cues.clear();
     return false;
   }
   return true;
 }
 
+bool BurntSubtitles::LoadForPreview(const std::wstring& path, unsigned codePage,
+                                    const std::wstring& font, int referenceWidth) {
+  std::wstring text;
+  if (!ReadSubtitleText(path, codePage, &text)) return false;
+  m_cues = ParseSami(text);
+  m_font = font;
+  m_referenceWidth = referenceWidth;
+  return !m_cues.empty();
+}
+
+bool BurntSubtitles::OpenRaster(int frameWidth, int frameHeight) {
+  m_raster = std::make_unique<TextRaster>();
+  m_shown = nullptr;
+  m_rasterWidth = frameWidth;
+  m_rasterHeight = frameHeight;
+  if (!m_raster->Open(m_font, SubtitleFontPixels(m_textScale, frameWidth, frameHeight))) {
+    m_raster.reset();
+    return false;
+  }
+  return true;
+}
+
+int BurntSubtitles::Scaled(int pixels, int frameWidth) const {
+  if (m_referenceWidth <= 0 || pixels <= 0) return pixels;
+  return std::max(1, (pixels * frameWidth + m_referenceWidth / 2) / m_referenceWidth);
+}
+
 void BurntSubtitles::Draw(AVFrame* frame, int64_t ms) {
   if (m_cues.empty()) return;
   const SubtitleCue* cue = CueAt(m_cues, ms);
   if (cue == nullptr) return;
+  // The preview's pictures change size with its window: the text with them.
+  if ((!m_raster || frame->width != m_rasterWidth || frame->height != m_rasterHeight) &&
+      !OpenRaster(frame->width, frame->height)) {
+    return;
+  }
   if (cue != m_shown) {
     int margin = frame->width / 20;
-    m_image = MakeSubtitleImage(m_raster->Render(cue->text, frame->width - 2 * margin), m_outline, m_blur);
+    int outline = Scaled(m_outline, frame->width), blur = Scaled(m_blur, frame->width);
+    m_image =
+        MakeSubtitleImage(m_raster->Render(cue->text, frame->width - 2 * margin), outline, blur);
     m_shown = cue;
   }
   int x = 0, y = 0;
