@@ -276,9 +276,10 @@ fi
 
 if want lipsync; then
 echo "== lip-sync of our mplayer.exe's preview, as a person would see and hear it (10 flashes, each with a click)"
-# A sound card for the run (cmake/pulse.sh); the picture and the sound are
-# taken by one ffmpeg process, the screen (x11grab) and the sound card's
-# monitor (pulse), both stamped with the wall clock (-copyts keeps them so).
+# A sound card for the run (cmake/pulse.sh). The screen (x11grab) and the
+# sound card's monitor (pulse) are recorded by two ffmpeg processes, each
+# stamping what it takes with the wall clock (-copyts keeps the stamps): one
+# clock for both.
 . "$top/cmake/pulse.sh"
 if ! start_pulse "$tmp/sound"; then
   echo "lip-sync: no sound server (pulseaudio): skipped"
@@ -288,55 +289,75 @@ else
   ffmpeg -nostdin -v error -y \
     -f lavfi -i "color=c=black:s=640x360:r=25:d=11.5,format=yuv420p,geq=lum='if(gte(T,0.99)*lt(mod(T+0.01,1),0.11),235,16)':cb=128:cr=128" \
     -f lavfi -i "aevalsrc=if(gte(t\,1)*lt(mod(t\,1)\,0.02)\,0.8*sin(2*PI*1000*t)\,0):s=44100:d=11.5" \
-    -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 192k "$tmp/flashes.avi"
-  capture_start() {
-    ffmpeg -nostdin -v error -y -copyts -f x11grab -framerate 50 -video_size 320x180 -i "$DISPLAY+0,0" \
-      -f pulse -fragment_size 1024 -i vt.monitor -c:v ffv1 -c:a pcm_s16le -t 16 "$tmp/seen.mkv" &
-    capture_pid=$!
-  }
-  capture_start
-  sleep 1
+    -c:v mpeg4 -bf 0 -q:v 2 -c:a libmp3lame -b:a 192k "$tmp/flashes.avi"
+  # The preview host's window lies at the screen's top left, 320 x 180.
+  ffmpeg -nostdin -v error -y -copyts -f x11grab -framerate 50 -video_size 320x180 -t 16 -i "$DISPLAY+0,0" \
+    -c:v ffv1 "$tmp/seen.mkv" &
+  seen_pid=$!
+  ffmpeg -nostdin -v error -y -copyts -f pulse -t 16 -i vt.monitor -c:a pcm_s16le "$tmp/heard.mkv" &
+  heard_pid=$!
+  sleep 2  # the monitor's recording takes a moment to start
   wine "$win/preview_host.exe" "$(winpath "$win/bin/mplayer.exe")" "$(winpath "$tmp/flashes.avi")" 13 direct3d \
     >/dev/null 2>&1 || true
-  wait "$capture_pid" 2>/dev/null || true
-  ffprobe -v error -f lavfi "movie=$tmp/seen.mkv,signalstats" -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG \
-    -of csv=p=0 >"$tmp/picture.csv" 2>/dev/null || true
-  start=$(ffprobe -v error -select_streams a:0 -show_entries stream=start_time -of csv=p=0 "$tmp/seen.mkv" || echo 0)
-  ffmpeg -nostdin -v error -y -copyts -i "$tmp/seen.mkv" -map 0:a:0 -ac 1 -ar 48000 -f s16le "$tmp/sound.raw" || true
-  python3 - "$tmp/picture.csv" "$tmp/sound.raw" "${start:-0}" <<'PY'
+  wait "$seen_pid" "$heard_pid" 2>/dev/null || true
+  # A file's picture brightness (timestamp,brightness lines, and the time
+  # base) and sound (s16, 48 kHz, with its start).
+  picture() {
+    ffprobe -v error -select_streams v:0 -show_entries stream=time_base -of csv=p=0 "$1" >"$2.base" || true
+    ffmpeg -nostdin -v error -copyts -i "$1" -map 0:v:0 \
+      -vf "format=yuv420p,signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-" -f null - 2>/dev/null |
+      sed -n 's/.* pts:\([0-9]*\) .*/\1/p; s/.*YAVG=\([0-9.]*\).*/\1/p' | paste -d, - - >"$2" || true
+  }
+  sound() {
+    ffprobe -v error -select_streams a:0 -show_entries stream=start_time -of csv=p=0 "$1" >"$2.start" || true
+    ffmpeg -nostdin -v error -y -i "$1" -map 0:a:0 -ac 1 -ar 48000 -f s16le "$2" || true
+  }
+  picture "$tmp/flashes.avi" "$tmp/file.picture"
+  sound "$tmp/flashes.avi" "$tmp/file.sound"
+  picture "$tmp/seen.mkv" "$tmp/seen.picture"
+  sound "$tmp/heard.mkv" "$tmp/seen.sound"
+  python3 - "$tmp/file" "$tmp/seen" <<'PY'
 import statistics, struct, sys
-rows = []
-for line in open(sys.argv[1]):
-    parts = line.strip().split(",")
-    if len(parts) >= 2 and parts[0] and parts[1]:
-        rows.append((float(parts[0]), float(parts[1])))
-raw = open(sys.argv[2], "rb").read()
-sound_start = float(sys.argv[3] or 0)
-samples = struct.unpack(f"<{len(raw) // 2}h", raw[: len(raw) // 2 * 2])
-# The flashes: the first frame brighter than the middle after a dark one.
-flashes = [t for (t, y), (_, before) in zip(rows[1:], rows) if y > 128 >= before]
-# The clicks: the first sample over 0.1 after 0.3 s of quiet.
-clicks, quiet = [], 0
-for i, s in enumerate(samples):
-    if abs(s) > 3277:
-        if quiet >= 0.3 * 48000:
-            clicks.append(sound_start + i / 48000)
-        quiet = 0
-    else:
-        quiet += 1
-pairs = []
-for f in flashes:
-    near = [c for c in clicks if abs(c - f) < 0.5]
-    if near:
-        pairs.append(min(near, key=lambda c: abs(c - f)) - f)
-if len(pairs) < 5:
-    print(f"lip-sync: {len(flashes)} flashes and {len(clicks)} clicks seen, {len(pairs)} paired: too few to say")
+
+def offsets(prefix):
+    num, den = open(prefix + ".picture.base").read().strip().split("/")
+    rows = []
+    for line in open(prefix + ".picture"):
+        parts = line.strip().split(",")
+        if len(parts) == 2 and parts[0] and parts[1]:
+            rows.append((int(parts[0]) * int(num) / int(den), float(parts[1])))
+    start = float(open(prefix + ".sound.start").read().strip() or 0)
+    raw = open(prefix + ".sound", "rb").read()
+    samples = struct.unpack(f"<{len(raw) // 2}h", raw[: len(raw) // 2 * 2])
+    # The flashes: the first frame brighter than the middle after a dark one.
+    flashes = [t for (t, y), (_, before) in zip(rows[1:], rows) if y > 128 >= before]
+    # The clicks: the first sample over a tenth of full scale after 0.3 s of quiet.
+    clicks, quiet = [], 0
+    for i, s in enumerate(samples):
+        if abs(s) > 3277:
+            if quiet >= 0.3 * 48000:
+                clicks.append(start + i / 48000)
+            quiet = 0
+        else:
+            quiet += 1
+    pairs = []
+    for f in flashes:
+        near = [c for c in clicks if abs(c - f) < 0.5]
+        if near:
+            pairs.append(min(near, key=lambda c: abs(c - f)) - f)
+    return flashes, clicks, pairs
+
+_, _, in_file = offsets(sys.argv[1])
+flashes, clicks, seen = offsets(sys.argv[2])
+if len(seen) < 5 or not in_file:
+    print(f"lip-sync: {len(flashes)} flashes and {len(clicks)} clicks seen, {len(seen)} paired: too few to say")
 else:
-    ms = sorted(p * 1000 for p in pairs)
-    worst_ahead, worst_behind = -min(ms), max(ms)
-    print(f"sound after picture over {len(ms)} flashes: median {statistics.median(ms):+.0f} ms,"
-          f" from {ms[0]:+.0f} to {ms[-1]:+.0f} ms (goal: no more than 45 ms ahead, no more than 125 ms behind;"
-          f" the screen is read every 20 ms)")
+    # What the file itself holds (its frames' and the MP3's own delays) is not the player's.
+    base = statistics.median(in_file)
+    ms = sorted((p - base) * 1000 for p in seen)
+    print(f"sound after picture over {len(ms)} flashes: median {statistics.median(ms):+.0f} ms, from {ms[0]:+.0f}"
+          f" to {ms[-1]:+.0f} ms (goal: no more than 45 ms ahead, no more than 125 ms behind; the screen is read"
+          f" every 20 ms; the file itself holds {base * 1000:+.0f} ms, taken out)")
 PY
   stop_pulse
 fi
