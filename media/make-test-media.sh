@@ -9,7 +9,9 @@
 #   clip.wmv                320x240, 15 fps, WMV2 + WMA2, 2 s
 #   clip.ts                 352x288, 25 fps, MPEG-2 + MP2 in a transport stream, 2 s
 #   fake.avi                a text file named .avi
-#   motion.mp4              640x360, 25 fps, H.264 + AAC, 30 s of moving pictures
+#   motion.mp4              640x360, 25 fps, H.264 + AAC, 30 s of moving pictures,
+#                           a ladder of tones for sound (300 Hz + 100 Hz a second)
+#   ladder5.mp4             320x180, its first 5 s
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -32,6 +34,12 @@ ff -f lavfi -i "testsrc2=size=320x240:rate=15:duration=2" -f lavfi -i "sine=dura
 ff -f lavfi -i "testsrc2=size=352x288:rate=25:duration=2" -f lavfi -i "sine=duration=2" \
   -c:v mpeg2video -c:a mp2 -shortest clip.ts
 echo "this is not a video" >fake.avi
-# For the preview: 30 s of moving pictures with sound, small enough to be quick.
-ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=30" -f lavfi -i "sine=frequency=330:duration=30" \
+# For the preview: 30 s of moving pictures with sound, small enough to be
+# quick. The sound is a ladder of tones, 300 Hz in the first second, 100 Hz
+# more each second after (3200 Hz in the last): what is heard says when in the
+# clip the sound is. ladder5.mp4: its first 5 s, to be heard to its end.
+ladder="0.3*sin(2*PI*(300+100*floor(t))*t)"
+ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=30" -f lavfi -i "aevalsrc=$ladder:s=44100:d=30" \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest motion.mp4
+ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=5" -f lavfi -i "aevalsrc=$ladder:s=44100:d=5" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest ladder5.mp4

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "tests/support/probe.h"
+#include "tests/support/soundcard.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/tones.h"
 #include "tests/support/unixrun.h"
 #include "tests/support/wintest.h"
 
@@ -182,6 +184,50 @@ TEST(PreviewLyrics, TheSamiFileBesideTheClipIsShownAsTheConversionDrawsIt) {
         << run.result.out;
   }
 }
+
+// What each output's preview plays, heard from the sound card: the clip's
+// ladder of tones (300 Hz + 100 Hz a second) from its start, in order, a step
+// a second, to its end, and silence then; its clock is the sound device's
+// (the status lines give "A:").
+class PreviewSound : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!soundcard::ServerAvailable())
+      GTEST_SKIP() << "no sound server to listen to: run it under ctest-win.sh (make test-win)";
+  }
+};
+
+TEST_P(PreviewSound, TheClipIsHeardInOrderToItsEndAndThenNothing) {
+  std::vector<double> ladder;
+  for (int k = 0; k < 5; ++k) ladder.push_back(300 + 100 * k);
+  Host host;
+  soundcard::Recording rec;
+  ASSERT_TRUE(rec.Start()) << "parec does not record";
+  double started = rec.Seconds();
+  PlayerRun run(host.window(), GetParam(), "media/ladder5.mp4");
+  ASSERT_TRUE(host.Pump(30000, [&] { return run.ended.load(); })) << "the 5 s clip did not end";
+  double ended = rec.Seconds();
+  host.Pump(800);
+  std::vector<float> heard = rec.Stop();
+  run.thread.join();
+
+  std::vector<tones::Step> steps = tones::HeardSteps(heard, soundcard::kRate, ladder);
+  ASSERT_EQ(steps.size(), ladder.size()) << tones::Describe(steps);
+  EXPECT_GT(steps.front().start, started);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].tone, int(i)) << tones::Describe(steps);
+    if (i > 0) {
+      EXPECT_NEAR(steps[i].start - steps[i - 1].start, 1.0, 0.05) << i << ": " << tones::Describe(steps);
+    }
+  }
+  // Nothing after the file's sound, and nothing once the player has ended.
+  double last = tones::LastSound(heard, soundcard::kRate);
+  EXPECT_LT(last, steps.back().end + 0.3) << tones::Describe(steps);
+  EXPECT_LT(last, ended + 0.3) << tones::Describe(steps);
+  EXPECT_NE(run.result.out.find("A:"), std::string::npos) << run.result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PreviewSound, ::testing::Values("direct3d", "gl", "gl2"));
 
 TEST(PreviewOutputs, AnOutputWeDoNotHaveFailsAsMPlayerSays) {
   Host host;

@@ -15,7 +15,9 @@
 
 #include "encoder/res/resource.h"
 #include "tests/support/probe.h"
+#include "tests/support/soundcard.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/tones.h"
 #include "tests/support/unixrun.h"
 #include "tests/support/wintest.h"
 
@@ -479,6 +481,107 @@ TEST_F(ProgramTest, OurPlayerPreviewsAClipAsAUserSeesIt) {
 // The "L" button's menu, worked with the keyboard as a user would: the
 // checked English does nothing; Korean ends this copy and brings up a new
 // one in Korean.
+// The preview as a person hears it, from the sound card: the clip's ladder of
+// tones (300 Hz + 100 Hz a second, so a tone says where in the clip the sound
+// is) in order, a step a second; the seek buttons move it 10 s on and back;
+// Stop Preview silences it within 300 ms; a conversion (its identification
+// run included) plays nothing.
+TEST_F(ProgramTest, OurPreviewIsHeardSeeksTenSecondsAndStopsAtOnce) {
+  if (!soundcard::ServerAvailable())
+    GTEST_SKIP() << "no sound server to listen to: run it under ctest-win.sh (make test-win)";
+  std::vector<double> ladder;
+  for (int k = 0; k < 30; ++k) ladder.push_back(300 + 100 * k);
+  InstallOurPair();
+  HWND main = Start();
+  ASSERT_NE(main, nullptr);
+  std::string clip = dir / "ladder.avi";
+  ASSERT_TRUE(CopyFileA(testpaths::Fixture("media/motion.mp4").c_str(), clip.c_str(), FALSE));
+  Drop(main, clip);
+  HWND preview = Control(main, IDC_PREVIEW), slider = Control(main, IDC_POSITION);
+  auto position = [&] { return int(SendMessageW(slider, TBM_GETPOS, 0, 0)); };
+  auto click = [&](soundcard::Recording& rec, HWND button) {  // when the user clicked
+    double at = rec.Seconds();
+    PostMessageW(button, BM_CLICK, 0, 0);
+    return at;
+  };
+
+  soundcard::Recording rec;
+  ASSERT_TRUE(rec.Start()) << "parec does not record";
+  double started = click(rec, preview);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return TextW(preview) == L"Stop Preview"; }, 60000));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return position() >= 3; }, kWait)) << position();
+  double forward = click(rec, Control(main, IDC_SEEK_FORWARD));
+  Sleep(2500);
+  double backward = click(rec, Control(main, IDC_SEEK_BACKWARD));
+  Sleep(2500);
+  double stopped = click(rec, preview);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return TextW(preview) == L"Preview"; }, kWait));
+  Sleep(500);
+
+  // A conversion: the identification run, then MEncoder, for a few seconds.
+  double converting = click(rec, Control(main, IDC_CONVERT));
+  HWND time = Control(main, IDC_TIME);
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] {
+        std::wstring label = TextW(time);
+        return !label.empty() && label.back() == L'%' && _wtoi(label.c_str()) >= 5;
+      },
+      60000))
+      << wintest::WindowText(time);
+  std::vector<float> heard = rec.Stop();
+  std::string kept = wintest::FromUnixPath(std::string(VT_SOURCE_DIR) + "/build/screenshots/encoder-preview-heard.wav");
+  wintest::MakeFoldersFor(kept);
+  rec.Save(unixrun::Widen(kept));
+  ClickClose(main);
+  HWND box = Box(main);
+  ASSERT_NE(box, nullptr);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+  ASSERT_TRUE(first.Wait(kWait));
+
+  std::vector<tones::Step> steps = tones::HeardSteps(heard, soundcard::kRate, ladder);
+  std::string all = tones::Describe(steps);
+  auto before = [&](double t) {  // the last step begun before t
+    const tones::Step* found = nullptr;
+    for (const tones::Step& st : steps)
+      if (st.start < t) found = &st;
+    return found;
+  };
+  auto firstAfter = [&](double t, int notTone) {  // the first other tone begun after t
+    for (const tones::Step& st : steps)
+      if (st.start > t && st.tone != notTone) return &st;
+    return static_cast<const tones::Step*>(nullptr);
+  };
+  // From the clip's start, in order, a step a second, until the first seek.
+  std::vector<tones::Step> opening;
+  for (const tones::Step& st : steps)
+    if (st.start > started && st.start < forward) opening.push_back(st);
+  ASSERT_GE(opening.size(), 3u) << all;
+  for (size_t i = 0; i < opening.size(); ++i) {
+    EXPECT_EQ(opening[i].tone, int(i)) << all;
+    if (i > 0 && i + 1 < opening.size()) {
+      EXPECT_NEAR(opening[i].start - opening[i - 1].start, 1.0, 0.05) << i << ": " << all;
+    }
+  }
+  // Each seek: the sound goes on 10 s (10 steps) further on or back.
+  const tones::Step* at = before(forward);
+  const tones::Step* on = at ? firstAfter(forward, at->tone) : nullptr;
+  ASSERT_TRUE(at != nullptr && on != nullptr) << all;
+  EXPECT_NEAR(on->tone - at->tone, 10, 1) << all;
+  EXPECT_LT(on->start - forward, 1.5) << all;
+  at = before(backward);
+  on = at ? firstAfter(backward, at->tone) : nullptr;
+  ASSERT_TRUE(at != nullptr && on != nullptr) << all;
+  EXPECT_NEAR(on->tone - at->tone, -10, 1) << all;
+  EXPECT_LT(on->start - backward, 1.5) << all;
+  // Stop Preview: silent within 300 ms, and silent through the conversion.
+  std::vector<float> afterStop(heard.begin() + std::min(heard.size(), size_t(stopped * soundcard::kRate)),
+                               heard.end());
+  double last = tones::LastSound(afterStop, soundcard::kRate);
+  EXPECT_LT(last, 0.3) << "heard until " << stopped + last << " s, Stop Preview at " << stopped << " s; "
+                       << all;
+  EXPECT_GT(converting, stopped);
+}
+
 TEST_F(ProgramTest, LanguageMenuRestartsInTheChosenLanguage) {
   HWND main = Start();
   ASSERT_NE(main, nullptr);
