@@ -95,6 +95,7 @@ struct Pair {
   const char* peerName;
   std::function<bool()> ours;
   std::string peerCommand;
+  std::vector<std::string> outputs;  // ours and the peer's output files
   double goal;
   bool higherIsBetter;  // the goal is a speed (peer time / ours); else a time ratio
 };
@@ -106,10 +107,14 @@ double Median(std::vector<double> v) {
 }
 
 // Rounds of ours then the peer's, so that the machine's other load falls on
-// both alike; the median of the rounds' ratios is the figure.
+// both alike; the median of the rounds' ratios is the figure. Each round
+// writes new files, as a save does: the last round's outputs are removed
+// before the clocks start (replacing a file first frees all of its old
+// blocks, some 40 ms for the 100 MB of a WAV file).
 void Compare(const Pair& p, int rounds) {
   std::vector<double> ours, peer, ratios;
   for (int r = 0; r < rounds; ++r) {
+    for (const std::string& out : p.outputs) std::remove(out.c_str());
     bool ok = true;
     double a = TimeCall([&] { ok = p.ours(); });
     if (!ok) {
@@ -153,20 +158,32 @@ int main(int argc, char** argv) {
   std::snprintf(photo.path, sizeof photo.path, "%s/photo.jpg", d.c_str());
   const char* ff = "ffmpeg -nostdin -v error -y -i '";
   const Pair pairs[] = {
-      {"ADP -> WAV, 10 min", "ffmpeg",
+      {"ADP -> WAV, 10 min",
+       "ffmpeg",
        [&] {
          return ConvertAdpToWav(g_adpcm.data(), static_cast<uint32_t>(g_adpcm.size()),
                                 adpOut.c_str());
        },
-       ff + d + "/voice.wav' -c:a pcm_s16le -ac 2 '" + d + "/ffmpeg-adp.wav'", 3.0, true},
-      {"MP2 -> WAV, 10 min 44.1 kHz stereo", "ffmpeg",
+       ff + d + "/voice.wav' -c:a pcm_s16le -ac 2 '" + d + "/ffmpeg-adp.wav'",
+       {adpOut, d + "/ffmpeg-adp.wav"},
+       3.0,
+       true},
+      {"MP2 -> WAV, 10 min 44.1 kHz stereo",
+       "ffmpeg",
        [&] {
          return ConvertMp2ToWav(g_mp2.data(), static_cast<uint32_t>(g_mp2.size()),
                                 mp2Out.c_str()) == kMp2WavOk;
        },
-       ff + d + "/song.mp2' -c:a pcm_s16le '" + d + "/ffmpeg-mp2.wav'", 1.5, true},
-      {"JPEG 4000x3000 -> EBJ", "ImageMagick", [&] { return ConvertToEbj(d.c_str(), &photo) == 1; },
-       "convert '" + d + "/photo.jpg' -resize '720x576!' -quality 75 '" + d + "/magick.jpg'", 0.2,
+       ff + d + "/song.mp2' -c:a pcm_s16le '" + d + "/ffmpeg-mp2.wav'",
+       {mp2Out, d + "/ffmpeg-mp2.wav"},
+       1.5,
+       true},
+      {"JPEG 4000x3000 -> EBJ",
+       "ImageMagick",
+       [&] { return ConvertToEbj(d.c_str(), &photo) == 1; },
+       "convert '" + d + "/photo.jpg' -resize '720x576!' -quality 75 '" + d + "/magick.jpg'",
+       {d + "/photo.ebj", d + "/magick.jpg"},
+       0.2,
        false},
   };
   std::printf(
