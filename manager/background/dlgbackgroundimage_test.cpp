@@ -409,6 +409,8 @@ TEST_F(Page, ReducedPreviewFillsTheAreaAlsoAfterEnlarging) {
   Select(0);
   ASSERT_TRUE(PumpUntil([&] { return page.HasPreview(); }, 5000));
   expectFilled("as first shown");
+  Pump(300);
+  wintest::SaveScreenshot("background-page-photo-preview");
 
   RECT bounds{};
   GetWindowRect(wnd, &bounds);
@@ -418,6 +420,8 @@ TEST_F(Page, ReducedPreviewFillsTheAreaAlsoAfterEnlarging) {
   GetClientRect(preview, &area);
   ASSERT_GT(area.right, 800) << "wider than the photo at half its size";
   expectFilled("after enlarging");
+  Pump(300);
+  wintest::SaveScreenshot("background-page-photo-preview-enlarged");
 }
 
 // The EBJ file: header, byte sum and a 720 x 576 baseline JPEG.
