@@ -4,22 +4,26 @@
 //  - a 10-minute 44.1 kHz stereo MP2 to WAV, against ffmpeg;
 //  - a 4000x3000 JPEG to EBJ, against ImageMagick's
 //    convert IN -resize 720x576! -quality 75 OUT.jpg.
-// The inputs are made with ffmpeg and ImageMagick at start. Figures are the
-// ratio of the peer's time to ours (above 1: we are faster).
+// The inputs are made with ffmpeg and ImageMagick at start. Each pair runs in
+// rounds, ours then the peer's (five by default, --rounds=N), and the figure
+// is the median of the rounds' ratios: for the conversions of recordings the
+// peer's time over ours (above 1: we are faster), for the picture ours over
+// the peer's.
 #include <FreeImage.h>
-#include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "manager/background/ebj.h"
@@ -85,97 +89,109 @@ double TimeCall(F&& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_AdpToWav_Ours(benchmark::State& state) {
-  std::string out = (g_dir / "ours-adp.wav").string();
-  for (auto _ : state)
-    state.SetIterationTime(TimeCall([&] {
-      if (!ConvertAdpToWav(g_adpcm.data(), static_cast<uint32_t>(g_adpcm.size()), out.c_str()))
-        state.SkipWithError("conversion failed");
-    }));
-  state.SetBytesProcessed(state.iterations() * g_adpcm.size());
-}
-void BM_AdpToWav_Ffmpeg(benchmark::State& state) {
-  std::string cmd = "ffmpeg -nostdin -v error -y -i '" + (g_dir / "voice.wav").string() +
-                    "' -c:a pcm_s16le -ac 2 '" + (g_dir / "ffmpeg-adp.wav").string() + "'";
-  for (auto _ : state) state.SetIterationTime(TimeCommand(cmd));
-  state.SetBytesProcessed(state.iterations() * g_adpcm.size());
-}
-void BM_Mp2ToWav_Ours(benchmark::State& state) {
-  std::string out = (g_dir / "ours-mp2.wav").string();
-  for (auto _ : state)
-    state.SetIterationTime(TimeCall([&] {
-      if (ConvertMp2ToWav(g_mp2.data(), static_cast<uint32_t>(g_mp2.size()), out.c_str()) != 0)
-        state.SkipWithError("conversion failed");
-    }));
-  state.SetBytesProcessed(state.iterations() * g_mp2.size());
-}
-void BM_Mp2ToWav_Ffmpeg(benchmark::State& state) {
-  std::string cmd = "ffmpeg -nostdin -v error -y -i '" + (g_dir / "song.mp2").string() +
-                    "' -c:a pcm_s16le '" + (g_dir / "ffmpeg-mp2.wav").string() + "'";
-  for (auto _ : state) state.SetIterationTime(TimeCommand(cmd));
-  state.SetBytesProcessed(state.iterations() * g_mp2.size());
-}
-void BM_JpegToEbj_Ours(benchmark::State& state) {
-  ImageItemData item{};
-  item.format = FIF_JPEG;
-  std::snprintf(item.path, sizeof item.path, "%s", (g_dir / "photo.jpg").c_str());
-  std::string folder = g_dir.string();
-  for (auto _ : state)
-    state.SetIterationTime(TimeCall([&] {
-      if (!ConvertToEbj(folder.c_str(), &item)) state.SkipWithError("conversion failed");
-    }));
-}
-void BM_JpegToEbj_ImageMagick(benchmark::State& state) {
-  std::string cmd = "convert '" + (g_dir / "photo.jpg").string() +
-                    "' -resize '720x576!' -quality 75 '" + (g_dir / "magick.jpg").string() + "'";
-  for (auto _ : state) state.SetIterationTime(TimeCommand(cmd));
-}
-
-BENCHMARK(BM_AdpToWav_Ours)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_AdpToWav_Ffmpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Mp2ToWav_Ours)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Mp2ToWav_Ffmpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_JpegToEbj_Ours)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_JpegToEbj_ImageMagick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// Keeps each benchmark's mean time so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0;
-    ConsoleReporter::ReportRuns(runs);
-  }
+// One conversion of ours and the peer's on the same input.
+struct Pair {
+  const char* what;
+  const char* peerName;
+  std::function<bool()> ours;
+  std::string peerCommand;
+  std::vector<std::string> outputs;  // ours and the peer's output files
+  double goal;
+  bool higherIsBetter;  // the goal is a speed (peer time / ours); else a time ratio
 };
 
-void PrintRatio(const RatioReporter& r, const char* what, const char* ours, const char* peer,
-                const char* peerName, double goal, bool higherIsBetter) {
-  auto a = r.seconds.find(ours), b = r.seconds.find(peer);
-  if (a == r.seconds.end() || b == r.seconds.end()) return;
-  double speedup = b->second / a->second;  // peer time / our time
-  double shown = higherIsBetter ? speedup : 1.0 / speedup;
-  bool met = higherIsBetter ? shown >= goal : shown <= goal;
-  std::printf("%-34s %7.3f s vs %-11s %7.3f s   %s %.2fx (goal %s %.2fx) %s\n", what, a->second,
-              peerName, b->second, higherIsBetter ? "speed" : "time", shown,
-              higherIsBetter ? ">=" : "<=", goal, met ? "met" : "NOT MET");
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Rounds of ours then the peer's, so that the machine's other load falls on
+// both alike; the median of the rounds' ratios is the figure. Each round
+// writes new files, as a save does: the last round's outputs are removed
+// before the clocks start (replacing a file first frees all of its old
+// blocks, some 40 ms for the 100 MB of a WAV file).
+void Compare(const Pair& p, int rounds) {
+  std::vector<double> ours, peer, ratios;
+  for (int r = 0; r < rounds; ++r) {
+    for (const std::string& out : p.outputs) std::remove(out.c_str());
+    bool ok = true;
+    double a = TimeCall([&] { ok = p.ours(); });
+    if (!ok) {
+      std::printf("%-36s our conversion failed\n", p.what);
+      return;
+    }
+    double b = TimeCommand(p.peerCommand);
+    ours.push_back(a);
+    peer.push_back(b);
+    ratios.push_back(p.higherIsBetter ? b / a : a / b);
+  }
+  double shown = Median(ratios);
+  bool met = p.higherIsBetter ? shown >= p.goal : shown <= p.goal;
+  std::printf("%-36s %7.3f s vs %-11s %7.3f s   %s %.2fx (goal %s %.2fx, median of %d) %s\n",
+              p.what, Median(ours), p.peerName, Median(peer), p.higherIsBetter ? "speed" : "time",
+              shown, p.higherIsBetter ? ">=" : "<=", p.goal, rounds, met ? "met" : "NOT MET");
+  std::fflush(stdout);
+}
+
+double LoadAverage() {
+  double load = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  return load;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
   FreeImage_Initialise(FALSE);
   MakeInputs();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios against the peers (same run):\n");
-  PrintRatio(reporter, "ADP -> WAV, 10 min", "BM_AdpToWav_Ours/iterations:5/manual_time",
-             "BM_AdpToWav_Ffmpeg/iterations:5/manual_time", "ffmpeg", 1.5, true);
-  PrintRatio(reporter, "MP2 -> WAV, 10 min 44.1 kHz stereo", "BM_Mp2ToWav_Ours/iterations:3/manual_time",
-             "BM_Mp2ToWav_Ffmpeg/iterations:3/manual_time", "ffmpeg", 1.0, true);
-  PrintRatio(reporter, "JPEG 4000x3000 -> EBJ", "BM_JpegToEbj_Ours/iterations:5/manual_time",
-             "BM_JpegToEbj_ImageMagick/iterations:5/manual_time", "ImageMagick", 0.8, false);
+  const std::string d = g_dir.string();
+  const std::string adpOut = d + "/ours-adp.wav", mp2Out = d + "/ours-mp2.wav";
+  ImageItemData photo{};
+  photo.format = FIF_JPEG;
+  std::snprintf(photo.path, sizeof photo.path, "%s/photo.jpg", d.c_str());
+  const char* ff = "ffmpeg -nostdin -v error -y -i '";
+  const Pair pairs[] = {
+      {"ADP -> WAV, 10 min",
+       "ffmpeg",
+       [&] {
+         return ConvertAdpToWav(g_adpcm.data(), static_cast<uint32_t>(g_adpcm.size()),
+                                adpOut.c_str());
+       },
+       ff + d + "/voice.wav' -c:a pcm_s16le -ac 2 '" + d + "/ffmpeg-adp.wav'",
+       {adpOut, d + "/ffmpeg-adp.wav"},
+       3.0,
+       true},
+      {"MP2 -> WAV, 10 min 44.1 kHz stereo",
+       "ffmpeg",
+       [&] {
+         return ConvertMp2ToWav(g_mp2.data(), static_cast<uint32_t>(g_mp2.size()),
+                                mp2Out.c_str()) == kMp2WavOk;
+       },
+       ff + d + "/song.mp2' -c:a pcm_s16le '" + d + "/ffmpeg-mp2.wav'",
+       {mp2Out, d + "/ffmpeg-mp2.wav"},
+       1.5,
+       true},
+      {"JPEG 4000x3000 -> EBJ",
+       "ImageMagick",
+       [&] { return ConvertToEbj(d.c_str(), &photo) == 1; },
+       "convert '" + d + "/photo.jpg' -resize '720x576!' -quality 75 '" + d + "/magick.jpg'",
+       {d + "/photo.ebj", d + "/magick.jpg"},
+       0.2,
+       false},
+  };
+  std::printf(
+      "Ratios against the peers (same run, %d rounds each, load average %.1f on %u cores at"
+      " the start):\n",
+      rounds, LoadAverage(), std::thread::hardware_concurrency());
+  for (const Pair& p : pairs) Compare(p, rounds);
+  std::printf("load average at the end: %.1f\n", LoadAverage());
   FreeImage_DeInitialise();
   fs::remove_all(g_dir);
   return 0;

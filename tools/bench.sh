@@ -18,6 +18,9 @@ set -euo pipefail
 want() { [ -z "$SECTIONS" ] || [[ " $SECTIONS " == *" $1 "* ]]; }
 SECTIONS="$*"
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The ratios hold for the machine as loaded as it is: say how loaded it was.
+load() { echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) $1"; }
+load "at the start"
 if want native; then
 for b in "$top"/build/native/bin/bench_*; do
   [ -x "$b" ] || continue
@@ -38,7 +41,7 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$tmp"
 }
-trap cleanup EXIT
+trap 'cleanup; load "at the end"' EXIT
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 now() { date +%s.%N; }
 elapsed() { python3 -c "print($2 - $1)"; }  # seconds from $1 to $2 (two now's)
@@ -128,44 +131,46 @@ for fmt in jpg png bmp tif gif; do
   convert -size 640x480 gradient:navy-orange "$tmp/pictures/$fmt-000.$fmt"
   for i in $(seq -f %03g 1 119); do cp "$tmp/pictures/$fmt-000.$fmt" "$tmp/pictures/$fmt-$i.$fmt"; done
 done
-# Three rounds, each side in turn, the best of each kept.
+# Five rounds, each side in turn; the figure is the median of the rounds' ratios.
 ident=() listed=()
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   t0=$(now); identify -ping "$tmp"/pictures/* >/dev/null; t1=$(now)
   ident+=("$(elapsed "$t0" "$t1")")
   listed+=("$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/pictures")" 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+ [0-9]+ [0-9.]+$' | tr ' ' , || echo "0,0,0")")
 done
 python3 - "${ident[*]}" "${listed[*]}" <<'PY'
-import sys
-ident = min(map(float, sys.argv[1].split()))
+import statistics, sys
+ident = [float(t) for t in sys.argv[1].split()]
 runs = [tuple(map(float, r.split(","))) for r in sys.argv[2].split()]
-page, n, select = min(runs) if all(r[0] > 0 for r in runs) else (0, 0, 0)
-if page > 0:
+if all(r[0] > 0 for r in runs):
     # The page lists at most 500 pictures of a folder: compare per picture.
-    ratio = (page / n) / (ident / 600)
+    ratios = [(page / n) / (i / 600) for (page, n, _), i in zip(runs, ident)]
+    page, n, select = sorted(runs)[len(runs) // 2]
     print(f"FillImageList: {page:.3f} s for {n:.0f} pictures ({select:.3f} s from the tree selection);"
-          f" identify -ping: {ident:.3f} s for 600 (best of 3 each); per picture {ratio:.2f}x identify's time (goal: at most 0.5x)")
+          f" identify -ping: {statistics.median(ident):.3f} s for 600 (medians of {len(runs)});"
+          f" per picture {statistics.median(ratios):.2f}x identify's time (median of the rounds; goal: at most 0.25x)")
 else:
     print("page listing: failed")
 PY
 echo "== background page: preview of a 4000 x 3000 JPEG, beside ImageMagick decoding it to BMP"
 mkdir -p "$tmp/big"
 convert -size 4000x3000 gradient:navy-orange -quality 90 "$tmp/big/big.jpg"
-# Three rounds, each side in turn, the best of each kept.
+# Five rounds, each side in turn; the figure is the median of the rounds' ratios.
 magick=() shown=()
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   t0=$(now); convert "$tmp/big/big.jpg" "bmp:$tmp/big.bmp"; t1=$(now)
   magick+=("$(elapsed "$t0" "$t1")")
   shown+=("$(wine "$win/bench_background_list.exe" "$(winpath "$tmp/big")" big.jpg 2>/dev/null | tr -d '\r' | tail -n 1 | grep -E '^[0-9.]+$' || echo 0)")
 done
 python3 - "${magick[*]}" "${shown[*]}" <<'PY'
-import sys
-magick = min(map(float, sys.argv[1].split()))
+import statistics, sys
+magick = [float(t) for t in sys.argv[1].split()]
 shown = [float(p) for p in sys.argv[2].split()]
-page = min(shown) if all(p > 0 for p in shown) else 0
-if page > 0:
-    print(f"page preview, selection to painted: {page:.3f} s; ImageMagick to BMP: {magick:.3f} s (best of 3 each);"
-          f" {page / magick:.2f}x its time (goal: at most 1.0x)")
+if all(p > 0 for p in shown):
+    ratios = [p / m for p, m in zip(shown, magick)]
+    print(f"page preview, selection to painted: {statistics.median(shown):.3f} s; ImageMagick to BMP:"
+          f" {statistics.median(magick):.3f} s (medians of {len(shown)});"
+          f" {statistics.median(ratios):.2f}x its time (median of the rounds; goal: at most 0.25x)")
 else:
     print("page preview: failed")
 PY

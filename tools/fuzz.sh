@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of the fuzz preset, one after the other.
 #   tools/fuzz.sh [SECONDS_EACH] [TARGET...]     (default 600 s, all targets)
-# Seeds come from the test fixtures; findings land in build/fuzz/artifacts/.
+# Seeds come from the test fixtures; findings land in build/fuzz/artifacts/,
+# and any finding (a crash, a leak, a time-out) makes the script fail.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-600}
@@ -13,6 +14,7 @@ cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 fx="$top/build/native/fixtures"
 out="$top/build/fuzz"
 mkdir -p "$out/artifacts" "$out/logs"
+found=()
 for t in "${targets[@]}"; do
   corpus="$out/corpus/$t"
   mkdir -p "$corpus"
@@ -33,15 +35,22 @@ for t in "${targets[@]}"; do
     sami) # two bytes a character, as the target reads them
       iconv -f UTF-8 -t UTF-16LE <"$top/encoder/engine/make-test-video.sh" >"$corpus/seed-script" ;;
   esac
-  extra=()
-  # FreeImage leaks on some damaged pictures (inside the library; see the
-  # notes): leak reports would end every run of this target at once.
-  [ "$t" = ebj ] && extra=(-detect_leaks=0)
   echo "== fuzz_$t for $seconds s"
   # A failed allocation returns null, as it does outside the sanitizer
   # (FreeImage asks for whatever size a damaged header claims, and copes).
-  ASAN_OPTIONS=allocator_may_return_null=1 "$out/bin/fuzz_$t" "$corpus" "${extra[@]}" -max_total_time="$seconds" -max_len=100000 -timeout=20 \
-    -rss_limit_mb=4096 -artifact_prefix="$out/artifacts/$t-" -print_final_stats=1 \
-    >"$out/logs/$t.log" 2>&1 || echo "fuzz_$t stopped with a finding: see $out/logs/$t.log"
+  # Leaks are looked for after each input and once more at exit, in every
+  # target: a leak ends the run as a finding.
+  if ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 "$out/bin/fuzz_$t" "$corpus" \
+    -max_total_time="$seconds" -max_len=100000 -timeout=20 -rss_limit_mb=4096 \
+    -artifact_prefix="$out/artifacts/$t-" -print_final_stats=1 >"$out/logs/$t.log" 2>&1; then
+    :
+  else
+    echo "fuzz_$t stopped with a finding: see $out/logs/$t.log"
+    found+=("$t")
+  fi
   grep -E 'stat::number_of_executed_units|Done [0-9]+ runs|ERROR' "$out/logs/$t.log" | tail -3 || true
 done
+if [ ${#found[@]} -gt 0 ]; then
+  echo "findings in: ${found[*]} (inputs in $out/artifacts/)"
+  exit 1
+fi

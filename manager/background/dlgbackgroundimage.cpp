@@ -113,7 +113,10 @@ bool CDlgBackgroundImage::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
       result = 0;
       return true;
     case WM_SIZE:
-      if (m_layoutRecorded) ApplyLayout(LOWORD(lp), HIWORD(lp));
+      if (m_layoutRecorded) {
+        ApplyLayout(LOWORD(lp), HIWORD(lp));
+        RefinePreview();
+      }
       break;
     case WM_ERASEBKGND:
       if (EraseBackground(reinterpret_cast<HDC>(wp))) {
@@ -200,6 +203,7 @@ void CDlgBackgroundImage::FillImageList() {
   ClearImageList();
   m_progress.SetPos(0);
   m_preview.ClearPixelData();
+  m_previewShown = false;
 
   int count = 0;
   WIN32_FIND_DATAA found{};
@@ -216,7 +220,14 @@ void CDlgBackgroundImage::FillImageList() {
       count += AddImageFile(found.cFileName, path.c_str(), insert);
     } while (count < kMaxListedPictures && ::FindNextFileA(search.get(), &found));
   }
+  // Drawing back on makes the list lay out its scroll bars and paint them
+  // at once (under Wine some 20 ms): done while it is hidden, only the
+  // invalidation is left, and the list paints once when shown again.
+  const bool focused = ::GetFocus() == list;
+  ::ShowWindow(list, SW_HIDE);
   ::SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  ::ShowWindow(list, SW_SHOWNA);
+  if (focused) ::SetFocus(list);
   ::InvalidateRect(list, nullptr, TRUE);
   fw::Trace("SEL DIR = %s (%d)\n", m_strCurDir.c_str(), count);
 }
@@ -284,25 +295,47 @@ void CDlgBackgroundImage::OnListRightClick() {
 
 void CDlgBackgroundImage::PreviewImage(const ImageItemData* item) {
   m_preview.ClearPixelData();
+  m_previewShown = false;
   if (!item || item->format == FIF_UNKNOWN) {
     ShowString(MB_ICONEXCLAMATION, IDS_CANT_PREVIEW);
     return;
   }
   SetBusy(true);
-  FIBITMAP* dib = nullptr;
-  if (PictureSizeWithinBound(item->format, item->path))
-    dib = FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(item->format), item->path, 0);
-  if (dib) {
-    BITMAPINFO* info = FreeImage_GetInfo(dib);
-    size_t size = static_cast<size_t>(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib);
-    info->bmiHeader.biSizeImage = static_cast<DWORD>(size);
-    m_preview.SetHeader(info);
-    m_preview.SetTransparent(false, false);
-    m_preview.SetPixelData(FreeImage_GetBits(dib), size);
-    FreeImage_Unload(dib);
-  } else {
-    ShowString(MB_ICONEXCLAMATION, IDS_CANT_PREVIEW);
-  }
+  if (!LoadPreview(*item)) ShowString(MB_ICONEXCLAMATION, IDS_CANT_PREVIEW);
+  SetBusy(false);
+}
+
+bool CDlgBackgroundImage::LoadPreview(const ImageItemData& item) {
+  // The preview draws the picture at its own size, shrunk where it is larger
+  // than the area: decoded no smaller than the area, it looks the same.
+  RECT area{};
+  ::GetClientRect(m_preview.GetSafeHwnd(), &area);
+  DecodedPicture decoded;
+  FIBITMAP* dib = LoadPictureForSize(item.format, item.path, static_cast<uint32_t>(area.right),
+                                     static_cast<uint32_t>(area.bottom), &decoded);
+  if (!dib) return false;
+  BITMAPINFO* info = FreeImage_GetInfo(dib);
+  size_t size = static_cast<size_t>(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib);
+  info->bmiHeader.biSizeImage = static_cast<DWORD>(size);
+  m_preview.SetHeader(info);
+  m_preview.SetTransparent(false, false);
+  m_preview.SetPixelData(FreeImage_GetBits(dib), size);
+  FreeImage_Unload(dib);
+  m_previewItem = item;
+  m_previewDecoded = decoded;
+  m_previewShown = true;
+  return true;
+}
+
+void CDlgBackgroundImage::RefinePreview() {
+  if (!m_previewShown || m_previewDecoded.scale == 1) return;
+  RECT area{};
+  ::GetClientRect(m_preview.GetSafeHwnd(), &area);
+  if (JpegScale(m_previewDecoded.width, m_previewDecoded.height, static_cast<uint32_t>(area.right),
+                static_cast<uint32_t>(area.bottom)) >= m_previewDecoded.scale)
+    return;
+  SetBusy(true);
+  if (!LoadPreview(m_previewItem)) m_previewDecoded.scale = 1;  // keep what is shown
   SetBusy(false);
 }
 

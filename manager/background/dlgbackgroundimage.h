@@ -50,6 +50,11 @@ class CDlgBackgroundImage : public CDialogVTM {
   void InsertImageItem(int format, const char* name, const char* path);
   void ClearImageList();
   void PreviewImage(const ImageItemData* item);
+  // Shows the picture at the preview area's size; false when it cannot be loaded.
+  bool LoadPreview(const ImageItemData& item);
+  // After a size change: a picture decoded reduced for a smaller area again
+  // at the scale the larger one needs.
+  void RefinePreview();
   void SetBusy(bool busy);
   void OnBnClickedSave();
   void OnListItemChanged(const NMLISTVIEW& nm);
@@ -75,6 +80,12 @@ class CDlgBackgroundImage : public CDialogVTM {
   CDibPreview m_preview;
   CBtnST m_btnSave;
   CMacProgressCtrl m_progress;
+
+  // The picture shown, and how it was decoded (a JPEG at a reduced size
+  // that covers the preview area).
+  ImageItemData m_previewItem{};
+  DecodedPicture m_previewDecoded;
+  bool m_previewShown = false;
 
   std::string m_strCurDir;
   std::string m_strCardDir;

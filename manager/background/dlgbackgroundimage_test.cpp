@@ -166,7 +166,7 @@ void WriteText(const std::string& path, const char* text) {
 }
 
 // The folders of the test on the desktop, so that the tree shows them at its
-// top level: 600 pictures; a mixed folder; a hidden folder; a file.
+// top level: 600 pictures; a mixed folder; a photo; a hidden folder; a file.
 class DesktopFolders {
  public:
   DesktopFolders() {
@@ -174,6 +174,7 @@ class DesktopFolders {
     many = "vtbg-" + tag + "-many";
     mixed = "vtbg-" + tag + "-mixed";
     hidden = "vtbg-" + tag + "-hidden";
+    photo = "vtbg-" + tag + "-photo";
     file = "vtbg-" + tag + "-file.txt";
     std::string d = Desktop();
     CreateDirectoryA((d + "\\" + many).c_str(), nullptr);
@@ -200,17 +201,19 @@ class DesktopFolders {
     DWORD n = 0;
     WriteFile(f, tga.data() + 1, static_cast<DWORD>(tga.size() - 1), &n, nullptr);
     CloseHandle(f);
+    CreateDirectoryA((d + "\\" + photo).c_str(), nullptr);
+    Copy(Picture("large/picture.jpg"), d + "\\" + photo + "\\photo.jpg");
     CreateDirectoryA((d + "\\" + hidden).c_str(), nullptr);
     SetFileAttributesA((d + "\\" + hidden).c_str(), FILE_ATTRIBUTE_HIDDEN);
     WriteText(d + "\\" + file, "x");
   }
   ~DesktopFolders() {
     std::string d = Desktop();
-    for (const std::string& f : {many, mixed, hidden}) wintest::RemoveTree(d + "\\" + f);
+    for (const std::string& f : {many, mixed, hidden, photo}) wintest::RemoveTree(d + "\\" + f);
     DeleteFileA((d + "\\" + file).c_str());
   }
   std::string Path(const std::string& name) const { return Desktop() + "\\" + name; }
-  std::string many, mixed, hidden, file;
+  std::string many, mixed, hidden, photo, file;
 };
 
 // A main window with the page on it, as the Manager places it.
@@ -343,6 +346,82 @@ TEST_F(Page, ClickPreviewsCheckingDoesNotAndSelectAllToggles) {
   }
   EXPECT_EQ(text, "Can't preview of selected IMAGE.");
   EXPECT_FALSE(page.HasPreview());
+}
+
+// A window's client area as its WM_PRINTCLIENT draws it, in 32-bit pixels.
+struct Rendered {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;
+  COLORREF at(int x, int y) const {
+    uint32_t v = px[static_cast<size_t>(y) * width + x];
+    return RGB((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
+  }
+};
+Rendered Render(HWND wnd) {
+  RECT rc;
+  GetClientRect(wnd, &rc);
+  Rendered out;
+  out.width = rc.right;
+  out.height = rc.bottom;
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), out.width, -out.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, dib);
+  SendMessageA(wnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  GdiFlush();
+  const auto* p = static_cast<const uint32_t*>(bits);
+  out.px.assign(p, p + static_cast<size_t>(out.width) * out.height);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(dib);
+  return out;
+}
+
+// A JPEG larger than the preview is decoded at a reduced size that still
+// covers the area, so it fills the area as the full picture did; when the
+// area grows past that size, the picture is decoded again to fill it.
+TEST_F(Page, ReducedPreviewFillsTheAreaAlsoAfterEnlarging) {
+  SelectRoot(folders.photo);
+  ASSERT_EQ(ListView_GetItemCount(list), 1);
+  HWND preview = GetDlgItem(wnd, IDC_PREVIEW);
+  // The photo: 1600 x 1200, green at the top to yellow at the bottom, a blue
+  // disc in the middle.
+  auto isYellow = [](COLORREF c) {
+    return GetRValue(c) > 200 && GetGValue(c) > 170 && GetBValue(c) < 90;
+  };
+  auto isGreen = [](COLORREF c) {
+    return GetRValue(c) < 90 && GetGValue(c) > 130 && GetBValue(c) < 110;
+  };
+  auto isBlue = [](COLORREF c) { return GetBValue(c) > 180 && GetRValue(c) < 110; };
+  auto expectFilled = [&](const char* when) {
+    Rendered r = Render(preview);
+    ASSERT_GT(r.width, 100) << when;
+    EXPECT_TRUE(isGreen(r.at(0, 0))) << when;
+    EXPECT_TRUE(isBlue(r.at(r.width / 2, r.height / 2))) << when;
+    EXPECT_TRUE(isYellow(r.at(r.width - 1, r.height - 1)))
+        << when << ": the picture reaches the corner";
+  };
+  RECT area{};
+  GetClientRect(preview, &area);
+  ASSERT_LT(area.right, 800) << "the area is smaller than half the photo: a reduced decoding";
+  Select(0);
+  ASSERT_TRUE(PumpUntil([&] { return page.HasPreview(); }, 5000));
+  expectFilled("as first shown");
+  Pump(300);
+  wintest::SaveScreenshot("background-page-photo-preview");
+
+  RECT bounds{};
+  GetWindowRect(wnd, &bounds);
+  SetWindowPos(wnd, nullptr, 0, 0, bounds.right - bounds.left + 500,
+               bounds.bottom - bounds.top + 300, SWP_NOMOVE | SWP_NOZORDER);
+  Pump(100);
+  GetClientRect(preview, &area);
+  ASSERT_GT(area.right, 800) << "wider than the photo at half its size";
+  expectFilled("after enlarging");
+  Pump(300);
+  wintest::SaveScreenshot("background-page-photo-preview-enlarged");
 }
 
 // The EBJ file: header, byte sum and a 720 x 576 baseline JPEG.

@@ -112,11 +112,26 @@ bool SizeWithinBound(uint64_t width, uint64_t height, uint64_t bitsPerPixel) {
   return pitch * height <= kMaxPicturePixelBytes;
 }
 
+// The picture's size from its header, when the format tells it without
+// loading the pixels; zero otherwise. False when the picture may not be
+// loaded in full.
+bool ReadPictureSize(FREE_IMAGE_FORMAT fif, const char* path, uint32_t* width, uint32_t* height) {
+  *width = *height = 0;
+  if (fif == FIF_XBM) return XbmHeaderLinesFit(path);
+  if (fif == FIF_GIF)
+    return GifFirstImageSize(path, width, height) && SizeWithinBound(*width, *height, 8);
+  if (!FreeImage_FIFSupportsNoPixels(fif)) return true;
+  Bitmap header(FreeImage_Load(fif, path, FIF_LOAD_NOPIXELS));
+  if (!header) return false;  // the full load would fail as well
+  *width = FreeImage_GetWidth(header.get());
+  *height = FreeImage_GetHeight(header.get());
+  return SizeWithinBound(*width, *height, FreeImage_GetBPP(header.get()));
+}
+
 // Load, stretch to 720x576 (the aspect ratio is not kept), 24-bit colour.
 // At most two full bitmaps are alive at any time.
 Bitmap LoadFramePicture(const ImageItemData& item) {
-  if (!PictureSizeWithinBound(item.format, item.path)) return nullptr;
-  Bitmap source(FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(item.format), item.path, 0));
+  Bitmap source(LoadPictureForSize(item.format, item.path, kEbjWidth, kEbjHeight));
   if (!source) return nullptr;
   Bitmap scaled(FreeImage_Rescale(source.get(), kEbjWidth, kEbjHeight, FILTER_BILINEAR));
   source.reset();
@@ -207,17 +222,39 @@ bool HasPictureExtension(const char* name) {
 
 bool PictureSizeWithinBound(int format, const char* path) {
   if (!path || format == FIF_UNKNOWN) return false;
-  FREE_IMAGE_FORMAT fif = static_cast<FREE_IMAGE_FORMAT>(format);
-  if (fif == FIF_XBM) return XbmHeaderLinesFit(path);
-  if (fif == FIF_GIF) {
-    uint32_t w = 0, h = 0;
-    return GifFirstImageSize(path, &w, &h) && SizeWithinBound(w, h, 8);
+  uint32_t width, height;
+  return ReadPictureSize(static_cast<FREE_IMAGE_FORMAT>(format), path, &width, &height);
+}
+
+int JpegScale(uint32_t width, uint32_t height, uint32_t shownWidth, uint32_t shownHeight) {
+  const uint32_t needWidth = std::min(width, shownWidth),
+                 needHeight = std::min(height, shownHeight);
+  int scale = 8;
+  while (scale > 1 &&
+         ((width + scale - 1) / scale < needWidth || (height + scale - 1) / scale < needHeight))
+    scale /= 2;
+  return scale;
+}
+
+FIBITMAP* LoadPictureForSize(int format, const char* path, uint32_t shownWidth,
+                             uint32_t shownHeight, DecodedPicture* decoded) {
+  DecodedPicture info;
+  if (decoded) *decoded = info;
+  if (!path || format == FIF_UNKNOWN) return nullptr;
+  const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+  if (!ReadPictureSize(fif, path, &info.width, &info.height)) return nullptr;
+  int flags = 0;
+  if (fif == FIF_JPEG && info.width && info.height) {
+    // The library takes a size in the flags' upper 16 bits and picks the
+    // largest scale that leaves the longer side at least that long: the
+    // longer side divided by our scale asks for exactly ours.
+    info.scale = JpegScale(info.width, info.height, shownWidth, shownHeight);
+    if (info.scale > 1)
+      flags = static_cast<int>(std::max(info.width, info.height) / info.scale) << 16;
   }
-  if (!FreeImage_FIFSupportsNoPixels(fif)) return true;
-  Bitmap header(FreeImage_Load(fif, path, FIF_LOAD_NOPIXELS));
-  if (!header) return false;  // the full load would fail as well
-  return SizeWithinBound(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()),
-                         FreeImage_GetBPP(header.get()));
+  FIBITMAP* dib = FreeImage_Load(fif, path, flags);
+  if (dib && decoded) *decoded = info;
+  return dib;
 }
 
 int AddImageFile(const char* name, const char* path, const InsertImageItemFn& insertImageItem) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+struct FIBITMAP;
+
 constexpr int kImagePathChars = 260;  // the record's path field, terminator included
 constexpr uint32_t kEbjHeaderBytes = 16;
 constexpr int kEbjWidth = 720;
@@ -44,6 +46,28 @@ constexpr uint32_t kMaxPictureSide = 32768;
 // inputs known to break the library's readers. The preview and the conversion
 // ask before loading.
 bool PictureSizeWithinBound(int format, const char* path);
+
+// The scale (1, 2, 4 or 8) at which a JPEG decoder, which can shrink a
+// picture while decoding it, gives the pixels of a width x height picture
+// shown at shownWidth x shownHeight: the largest whose result (each side
+// divided and rounded up) is still at least as large as the picture is shown
+// in both directions, or as the picture itself where that is smaller.
+int JpegScale(uint32_t width, uint32_t height, uint32_t shownWidth, uint32_t shownHeight);
+
+// What LoadPictureForSize decoded: the picture's own size (zero where its
+// format does not tell it without loading the pixels) and the scale.
+struct DecodedPicture {
+  uint32_t width = 0, height = 0;
+  int scale = 1;
+};
+
+// A picture loaded for showing it at shownWidth x shownHeight: a JPEG decoded
+// at the reduced size JpegScale gives (the rescaling that follows sees fewer
+// pixels, and the decoder works through fewer), any other format in full.
+// Null when PictureSizeWithinBound refuses the picture or loading fails. The
+// caller frees it with FreeImage_Unload.
+FIBITMAP* LoadPictureForSize(int format, const char* path, uint32_t shownWidth,
+                             uint32_t shownHeight, DecodedPicture* decoded = nullptr);
 
 // The EBJ file of a source picture in `folder`: the source's file name without
 // its last extension, plus ".ebj". F:\BACKGROUND + C:\Pictures\beach.day.JPG

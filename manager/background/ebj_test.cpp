@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -419,6 +420,106 @@ TEST(SizeBound, OversizedHeadersAreRefusedValidLargePhotosConvert) {
   ImageItemData big = Item(Picture("large/picture-12000.jpg"));
   ASSERT_EQ(ConvertToEbj(out.path().c_str(), &big), 1);
   ExpectEbj(out / "picture-12000.ebj");
+}
+
+// --- decoding at the size shown ----------------------------------------------
+
+TEST(JpegScaleTest, LargestScaleThatStillCoversTheShownSize) {
+  struct Case {
+    uint32_t width, height, shownWidth, shownHeight;
+    int scale;
+  };
+  const Case cases[] = {
+      {4000, 3000, 720, 576, 4},  // 1000 x 750; at 1/8 only 500 wide
+      {3000, 4000, 720, 576, 4},  // portrait: 750 x 1000
+      {5760, 4608, 720, 576, 8},  // exactly 720 x 576 at 1/8
+      {5759, 4601, 720, 576, 8},  // rounded up: still 720 x 576
+      {5752, 4608, 720, 576, 4},  // 719 wide at 1/8
+      {1600, 1200, 720, 576, 2},  // 800 x 600
+      {1500, 1000, 720, 576, 1},  // 500 high at 1/2
+      {100, 100, 720, 576, 1},    // smaller than shown: in full
+      {4000, 500, 720, 576, 1},   // shown higher than it is: no row to spare
+      {4000, 3000, 350, 420, 4},  // a preview area: 1000 x 750
+      {4000, 3000, 0, 0, 8},      // nothing shown
+      {7, 5, 720, 576, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(JpegScale(c.width, c.height, c.shownWidth, c.shownHeight), c.scale)
+        << c.width << "x" << c.height << " shown at " << c.shownWidth << "x" << c.shownHeight;
+}
+
+TEST(LoadForSize, JpegsDecodeReducedOtherFormatsInFull) {
+  struct Case {
+    const char* name;
+    uint32_t shownWidth, shownHeight;
+    unsigned width, height;  // decoded
+    int scale;
+  };
+  const Case cases[] = {
+      {"large/picture-4000.jpg", 720, 576, 1000, 750, 4},
+      {"large/picture-4000.jpg", 4000, 3000, 4000, 3000, 1},
+      {"large/picture-12000.jpg", 720, 576, 1500, 1125, 8},
+      {"large/picture.jpg", 720, 576, 800, 600, 2},
+      {"large/picture.png", 720, 576, 1600, 1200, 1},
+      {"small/picture.jpg", 720, 576, 100, 100, 1},
+  };
+  for (const Case& c : cases) {
+    ImageItemData item = Item(Picture(c.name));
+    DecodedPicture decoded;
+    FIBITMAP* dib =
+        LoadPictureForSize(item.format, item.path, c.shownWidth, c.shownHeight, &decoded);
+    ASSERT_NE(dib, nullptr) << c.name;
+    EXPECT_EQ(FreeImage_GetWidth(dib), c.width) << c.name;
+    EXPECT_EQ(FreeImage_GetHeight(dib), c.height) << c.name;
+    EXPECT_EQ(decoded.scale, c.scale) << c.name;
+    FreeImage_Unload(dib);
+  }
+  DecodedPicture decoded;
+  EXPECT_EQ(LoadPictureForSize(FIF_JPEG, "no-such-picture.jpg", 720, 576, &decoded), nullptr);
+  EXPECT_EQ(decoded.scale, 1);
+}
+
+// The payload of an EBJ made from a picture decoded at a quarter of its size
+// beside the full-size decoding's: the pixels differ, by little.
+TEST(LoadForSize, ReducedDecodingKeepsTheFrameWithin40DbOfTheFullOne) {
+  testpaths::TempFolder out("reduced");
+  ImageItemData item = Item(Picture("large/picture-4000.jpg"));
+  ASSERT_EQ(ConvertToEbj(out.path().c_str(), &item), 1);
+  Bytes ebj = ReadAll(out / "picture-4000.ebj");
+  ASSERT_GT(ebj.size(), kEbjHeaderBytes);
+
+  // The conversion as it is without the size: full decoding, then the same steps.
+  FIBITMAP* full = FreeImage_Load(FIF_JPEG, item.path, 0);
+  ASSERT_NE(full, nullptr);
+  FIBITMAP* scaled = FreeImage_Rescale(full, kEbjWidth, kEbjHeight, FILTER_BILINEAR);
+  FreeImage_Unload(full);
+  FIBITMAP* reference = FreeImage_ConvertTo24Bits(scaled);
+  FreeImage_Unload(scaled);
+  FIMEMORY* mem = FreeImage_OpenMemory(nullptr, 0);
+  ASSERT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, reference, mem, JPEG_DEFAULT));
+  FreeImage_Unload(reference);
+  FreeImage_SeekMemory(mem, 0, SEEK_SET);
+  FIBITMAP* before = FreeImage_LoadFromMemory(FIF_JPEG, mem, 0);
+  FreeImage_CloseMemory(mem);
+  FIMEMORY* payload = FreeImage_OpenMemory(ebj.data() + kEbjHeaderBytes,
+                                           static_cast<DWORD>(ebj.size() - kEbjHeaderBytes));
+  FIBITMAP* now = FreeImage_LoadFromMemory(FIF_JPEG, payload, 0);
+  FreeImage_CloseMemory(payload);
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(now, nullptr);
+
+  double squares = 0;
+  for (int y = 0; y < kEbjHeight; ++y) {
+    const BYTE* a = FreeImage_GetScanLine(before, y);
+    const BYTE* b = FreeImage_GetScanLine(now, y);
+    for (int x = 0; x < kEbjWidth * 3; ++x) squares += (a[x] - b[x]) * (a[x] - b[x]);
+  }
+  FreeImage_Unload(before);
+  FreeImage_Unload(now);
+  double psnr = 10 * std::log10(255.0 * 255.0 / (squares / (kEbjWidth * kEbjHeight * 3)));
+  std::printf("reduced against full decoding: PSNR %.1f dB\n", psnr);
+  EXPECT_GE(psnr, 40.0);
+  EXPECT_LT(psnr, 99.0) << "the picture was decoded reduced";
 }
 
 TEST(EbjHeader, LengthAndByteSum) {

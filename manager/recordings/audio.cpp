@@ -1,16 +1,23 @@
 #include "manager/recordings/audio.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/file.h"
+#include "manager/recordings/mp2convert.h"
 
 namespace {
 
 // --- ADPCM -----------------------------------------------------------------
 
-const int32_t kDifferenceFactor[16] = {1,  3,  5,  7,  9,  11,  13,  15,
-                                       -1, -3, -5, -7, -9, -11, -13, -15};
+// The difference factor of a nibble is its low three bits' odd number
+// (1 ... 15), negative when bit 3 is set.
+const int32_t kDifferenceMagnitude[8] = {1, 3, 5, 7, 9, 11, 13, 15};
 const int32_t kStepFactor[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 
 struct AdpcmState {
@@ -19,13 +26,13 @@ struct AdpcmState {
 };
 AdpcmState g_adpcm;
 
-inline int16_t DecodeNibble(unsigned nibble) {
-  AdpcmState& s = g_adpcm;
-  s.predictor += (s.step * kDifferenceFactor[nibble]) / 8;  // truncates toward zero
-  s.predictor = std::clamp<int32_t>(s.predictor, -32768, 32767);
-  s.step = (s.step * kStepFactor[nibble & 7]) >> 8;
-  s.step = std::clamp<int32_t>(s.step, 127, 24576);
-  return static_cast<int16_t>(s.predictor);
+inline int16_t DecodeNibble(int32_t& predictor, int32_t& step, unsigned nibble) {
+  // step x factor / 8, truncated toward zero: the magnitude's quotient, signed.
+  const int32_t difference = (step * kDifferenceMagnitude[nibble & 7]) >> 3;
+  predictor += (nibble & 8) ? -difference : difference;
+  predictor = std::clamp<int32_t>(predictor, -32768, 32767);
+  step = std::clamp<int32_t>((step * kStepFactor[nibble & 7]) >> 8, 127, 24576);
+  return static_cast<int16_t>(predictor);
 }
 
 void PutLe16(uint8_t* p, uint16_t v) {
@@ -52,6 +59,89 @@ bool FinishWav(std::FILE* f, const char* path, uint32_t dataBytes, bool ok,
   return ok;
 }
 
+// Two buffers in turn: while one is filled, a thread of its own writes the
+// other to the file, so the system's copying of the bytes into its file
+// cache runs beside the decoding. Without that thread, each buffer is
+// written when it is handed over.
+class BufferWriter {
+ public:
+  static constexpr size_t kBufferBytes = 256 * 1024;
+
+  explicit BufferWriter(std::FILE* f) : m_file(f) {
+    m_buffers[0].resize(kBufferBytes);
+    m_buffers[1].resize(kBufferBytes);
+    try {
+      m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~BufferWriter() { Finish(); }
+  BufferWriter(const BufferWriter&) = delete;
+  BufferWriter& operator=(const BufferWriter&) = delete;
+
+  // The buffer to fill now.
+  uint8_t* Buffer() { return m_buffers[m_filling].data(); }
+
+  // Writes the first `bytes` of the buffer just filled, then Buffer() is the
+  // other one. False once a write has failed.
+  bool Hand(size_t bytes) {
+    if (!m_thread.joinable()) {
+      m_ok = m_ok && WriteAll(m_file, Buffer(), bytes);
+      return m_ok;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [&] { return m_pending < 0; });  // the other buffer is written
+    m_pending = m_filling;
+    m_pendingBytes = bytes;
+    m_filling = 1 - m_filling;
+    m_wake.notify_one();
+    return m_ok;
+  }
+
+  // Waits for the last write. False if any failed.
+  bool Finish() {
+    if (m_thread.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+      }
+      m_wake.notify_one();
+      m_thread.join();
+    }
+    return m_ok;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [&] { return m_stop || m_pending >= 0; });
+      if (m_pending < 0) return;  // stopped, nothing left
+      const int buffer = m_pending;
+      const size_t bytes = m_pendingBytes;
+      const bool ok = m_ok;
+      lock.unlock();
+      const bool written = ok && WriteAll(m_file, m_buffers[buffer].data(), bytes);
+      lock.lock();
+      m_ok = written;
+      m_pending = -1;
+      m_idle.notify_one();
+    }
+  }
+
+  std::FILE* m_file;
+  std::vector<uint8_t> m_buffers[2];
+  int m_filling = 0;  // the calling thread's
+  // Guarded by m_mutex once the thread runs.
+  std::mutex m_mutex;
+  std::condition_variable m_wake, m_idle;
+  int m_pending = -1;  // the buffer being written, if any
+  size_t m_pendingBytes = 0;
+  bool m_ok = true;
+  bool m_stop = false;
+  std::thread m_thread;
+};
+
 }  // namespace
 
 // CreateWavFile with the caller's stdio buffer (kept alive until fclose).
@@ -60,14 +150,18 @@ static std::FILE* CreateBufferedWav(const char* path, char* buffer, size_t size)
 void ResetAdpcm() { g_adpcm = AdpcmState(); }
 
 size_t DecodeAdpcm(const uint8_t* in, int16_t* out, size_t n) {
+  int32_t predictor = g_adpcm.predictor, step = g_adpcm.step;
   for (size_t i = 0; i < n; ++i) {
-    int16_t low = DecodeNibble(in[i] & 0x0F);
-    *out++ = low;
-    *out++ = low;
-    int16_t high = DecodeNibble(in[i] >> 4);
-    *out++ = high;
-    *out++ = high;
+    const int16_t low = DecodeNibble(predictor, step, in[i] & 0x0F);
+    const int16_t high = DecodeNibble(predictor, step, in[i] >> 4);
+    out[0] = low;
+    out[1] = low;
+    out[2] = high;
+    out[3] = high;
+    out += 4;
   }
+  g_adpcm.predictor = predictor;
+  g_adpcm.step = step;
   return 8 * n;
 }
 
@@ -108,7 +202,6 @@ static std::FILE* CreateBufferedWav(const char* path, char* buffer, size_t size)
 
 bool ConvertAdpToWav(const uint8_t* data, uint32_t length, const char* wavPath) {
   if (!data || !wavPath) return false;
-  // Blocks are decoded one at a time; the file is written in larger pieces.
   char fileBuffer[kWavFileBufferBytes];
   std::FILE* f = CreateBufferedWav(wavPath, fileBuffer, sizeof fileBuffer);
   if (!f) return false;
@@ -117,40 +210,37 @@ bool ConvertAdpToWav(const uint8_t* data, uint32_t length, const char* wavPath) 
                         ? (length - kRecordingHeaderBytes) / kAdpcmBlockBytes
                         : 0;
   ResetAdpcm();
-  int16_t samples[kAdpcmBlockBytes * 4];
+  // Blocks are decoded one at a time into the writer's buffers, which are
+  // written as they fill.
+  constexpr uint32_t kBlockOut = kAdpcmBlockBytes * 8;
+  constexpr uint32_t kBlocksPerBuffer = BufferWriter::kBufferBytes / kBlockOut;
   bool ok = true;
-  for (uint32_t b = 0; b < blocks && ok; ++b) {
-    size_t bytes = DecodeAdpcm(data + static_cast<size_t>(b) * kAdpcmBlockBytes, samples,
-                               kAdpcmBlockBytes);
-    ok = WriteAll(f, samples, bytes);
+  {
+    BufferWriter writer(f);
+    for (uint32_t b = 0; b < blocks && ok;) {
+      uint32_t n = std::min(kBlocksPerBuffer, blocks - b);
+      auto* out = reinterpret_cast<int16_t*>(writer.Buffer());
+      for (uint32_t i = 0; i < n; ++i, ++b)
+        DecodeAdpcm(data + static_cast<size_t>(b) * kAdpcmBlockBytes, out + i * kBlockOut / 2,
+                    kAdpcmBlockBytes);
+      ok = writer.Hand(static_cast<size_t>(n) * kBlockOut);
+    }
+    ok = writer.Finish() && ok;
   }
-  return FinishWav(f, wavPath, blocks * kAdpcmBlockBytes * 8, ok);
+  return FinishWav(f, wavPath, blocks * kBlockOut, ok);
 }
 
 int ConvertMp2ToWav(const uint8_t* data, uint32_t length, const char* wavPath) {
-  ResetMp2Decoder();
   if (!wavPath) return kMp2WavCannotCreate;
   char fileBuffer[kWavFileBufferBytes];
   std::FILE* f = CreateBufferedWav(wavPath, fileBuffer, sizeof fileBuffer);
   if (!f) return kMp2WavCannotCreate;
-  std::vector<uint8_t> out;
-  out.reserve(40960);
   uint64_t total = 0;
-  bool ok = true;
-  for (uint32_t pos = 0; data && pos < length && ok; pos += kMp2ChunkBytes) {
-    size_t produced = 0;
-    DecodeMp2Chunk(data + pos, std::min(kMp2ChunkBytes, length - pos), out, &produced);
-    ok = WriteAll(f, out.data(), produced);
-    total += produced;
-  }
-  if (ok) {
-    size_t produced = 0;
-    FlushMp2Decoder(out, &produced);
-    ok = WriteAll(f, out.data(), produced);
-    total += produced;
-  }
-  ok = ok && total <= 0xFFFFFFFFu - 36;
-  ResetMp2Decoder();
+  bool ok =
+      DecodeMp2Stream(data, length, Mp2SynthesisThreads(), [&](const uint8_t* pcm, size_t bytes) {
+        total += bytes;
+        return total <= 0xFFFFFFFFu - 36 && WriteAll(f, pcm, bytes);
+      });
   // The samples play at the stream's own rate: a 44100 Hz recording declared
   // as 32000 Hz would be heard slower and lower by a quarter.
   Mp2FrameInfo info{};
@@ -162,12 +252,6 @@ int ConvertMp2ToWav(const uint8_t* data, uint32_t length, const char* wavPath) {
   }
   return FinishWav(f, wavPath, static_cast<uint32_t>(total), ok, rate) ? kMp2WavOk
                                                                       : kMp2WavWriteFailed;
-}
-
-int16_t ScaleSample(int32_t s) {
-  if (s >= 0x10000000) return 32767;
-  if (s <= -0x10000000) return -32767;
-  return static_cast<int16_t>(s >> 13);
 }
 
 void GetMp2FrameInfo(Mp2FrameInfo* info, const uint8_t* data, uint32_t scanLength,

@@ -66,7 +66,11 @@ bool WriteWavHeader(std::FILE* file, uint32_t dataBytes, uint32_t sampleRate = k
 void GetMp2FrameInfo(Mp2FrameInfo* info, const uint8_t* data, uint32_t scanLength, uint32_t total);
 
 // libmad's 1.28 fixed-point sample to 16 bits.
-int16_t ScaleSample(int32_t sample);
+inline int16_t ScaleSample(int32_t s) {
+  if (s >= 0x10000000) return 32767;
+  if (s <= -0x10000000) return -32767;
+  return static_cast<int16_t>(s >> 13);
+}
 
 // The streaming MP2 decoder (process-wide, one conversion at a time).
 void ResetMp2Decoder();

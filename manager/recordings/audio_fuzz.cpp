@@ -1,6 +1,8 @@
 // libFuzzer targets for the recording audio decoders, one program each:
-// VT_FUZZ_WHICH 0 = ADPCM (decoder and conversion), 1 = MP2 (chunk decoder
-// and conversion), 2 = the MPEG frame header reader.
+// VT_FUZZ_WHICH 0 = ADPCM (decoder and conversion), 1 = MP2 (chunk decoder,
+// the threaded decoding against it, and the conversion), 2 = the MPEG frame
+// header reader.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "manager/recordings/audio.h"
+#include "manager/recordings/mp2convert.h"
 
 namespace {
 std::string OutPath() {
@@ -37,6 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos += n;
       }
       FlushMp2Decoder(out, &produced);
+      // The conversion's decoding on worker threads gives what the chunk
+      // decoder gives in the conversion's chunks, byte for byte.
+      std::vector<uint8_t> serial, threaded;
+      ResetMp2Decoder();
+      for (pos = 0; pos < size; pos += kMp2ChunkBytes) {
+        DecodeMp2Chunk(data + pos, std::min<size_t>(kMp2ChunkBytes, size - pos), out, &produced);
+        serial.insert(serial.end(), out.begin(), out.end());
+      }
+      FlushMp2Decoder(out, &produced);
+      serial.insert(serial.end(), out.begin(), out.end());
+      DecodeMp2Stream(data, static_cast<uint32_t>(size), 2, [&](const uint8_t* p, size_t n) {
+        threaded.insert(threaded.end(), p, p + n);
+        return true;
+      });
+      if (threaded != serial) __builtin_trap();
       ConvertMp2ToWav(data, static_cast<uint32_t>(size), OutPath().c_str());
       break;
     }

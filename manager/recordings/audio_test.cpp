@@ -1,6 +1,7 @@
 // Recording audio against the worked values and against ffmpeg as a peer:
 // ffmpeg encodes the ADPCM and MP2 inputs and decodes them independently.
 #include "manager/recordings/audio.h"
+#include "manager/recordings/mp2convert.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -328,6 +330,117 @@ TEST(Mp2, DamagedStreamsDecodeWithoutHarm) {
   ASSERT_GE(out.size(), kWavHeaderBytes);
   ExpectStandardHeader(out, static_cast<uint32_t>(out.size() - kWavHeaderBytes), 48000);
   EXPECT_EQ((out.size() - kWavHeaderBytes) % 4, 0u);
+}
+
+// --- MP2 on several threads ---------------------------------------------------
+
+// The chunk decoder's output for the whole data: the serial reference.
+Bytes SerialPcm(const Bytes& mp2) {
+  ResetMp2Decoder();
+  Bytes all, out;
+  size_t produced = 0;
+  for (size_t pos = 0; pos < mp2.size(); pos += kMp2ChunkBytes) {
+    DecodeMp2Chunk(mp2.data() + pos, std::min<size_t>(kMp2ChunkBytes, mp2.size() - pos), out,
+                   &produced);
+    all.insert(all.end(), out.begin(), out.end());
+  }
+  FlushMp2Decoder(out, &produced);
+  all.insert(all.end(), out.begin(), out.end());
+  ResetMp2Decoder();
+  return all;
+}
+
+// Layer I frames (12 slots each; 32000 Hz, 384 kbit/s, 576 bytes) with
+// seeded random contents and valid bit allocations: noise, but noise that
+// decodes.
+Bytes LayerOneFrames(int count, bool stereo, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes out;
+  for (int f = 0; f < count; ++f) {
+    Bytes frame = {0xFF, 0xFF, 0xC8, static_cast<uint8_t>(stereo ? 0x00 : 0xC0)};
+    int allocationBytes = stereo ? 32 : 16;  // four bits per subband and channel
+    for (int i = 0; i < allocationBytes; ++i)
+      frame.push_back(static_cast<uint8_t>((random() % 15) << 4 | (random() % 15)));
+    while (frame.size() < 576) frame.push_back(static_cast<uint8_t>(random()));
+    out.insert(out.end(), frame.begin(), frame.end());
+  }
+  return out;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(Mp2Threads, OutputIdenticalToTheSerialDecoderForEveryKindOfStream) {
+  auto file = [](const char* name) { return ReadAll(Audio(name)); };
+  Bytes stereo = file("song-44100-2.mp2"), mono = file("song-44100-1.mp2");
+  Bytes damaged = file("song-48000-2.mp2");
+  std::mt19937 random(7);
+  Bytes noise(1000);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  damaged.insert(damaged.begin() + damaged.size() / 3, noise.begin(), noise.end());
+  damaged.erase(damaged.begin() + 2 * damaged.size() / 3,
+                damaged.begin() + 2 * damaged.size() / 3 + 300);
+  const struct {
+    const char* what;
+    Bytes data;
+  } streams[] = {
+      {"32000 Hz mono", file("song-32000-1.mp2")},
+      {"32000 Hz stereo", file("song-32000-2.mp2")},
+      {"44100 Hz stereo", stereo},
+      {"48000 Hz mono", file("song-48000-1.mp2")},
+      {"MPEG-2 small frames", file("song-lsf.mp2")},
+      // A single channel after two: its pieces cannot be primed.
+      {"stereo, mono, stereo", Join({stereo, mono, stereo})},
+      {"mono, then stereo", Join({file("song-32000-1.mp2"), file("song-32000-2.mp2")})},
+      // 36- and 18-slot Layer III frames between Layer II ones.
+      {"Layer II and III", Join({stereo, file("song-44100-2.mp3"), file("song-lsf.mp3"), stereo})},
+      // 12-slot frames: two of them prime a piece.
+      {"Layer I stereo", LayerOneFrames(300, true, 1)},
+      {"Layer I mono and stereo",
+       Join({LayerOneFrames(150, false, 2), LayerOneFrames(150, true, 3)})},
+      {"Layer II, I, II", Join({stereo, LayerOneFrames(120, true, 4), stereo})},
+      {"garbage inside, a cut", damaged},
+      {"found by fuzzing",
+       ReadAll(testpaths::Native(std::string(VT_SOURCE_DIR) +
+                                 "/manager/recordings/testdata/mp2-layer2-overread.bin"))},
+  };
+  for (const auto& s : streams) {
+    ASSERT_FALSE(s.data.empty()) << s.what;
+    const Bytes serial = SerialPcm(s.data);
+    for (unsigned threads : {0u, 1u, 2u, 3u}) {
+      Bytes pcm;
+      ASSERT_TRUE(DecodeMp2Stream(s.data.data(), static_cast<uint32_t>(s.data.size()), threads,
+                                  [&](const uint8_t* p, size_t n) {
+                                    pcm.insert(pcm.end(), p, p + n);
+                                    return true;
+                                  }));
+      EXPECT_EQ(pcm.size(), serial.size()) << s.what << ", " << threads << " threads";
+      EXPECT_TRUE(pcm == serial) << s.what << ", " << threads << " threads";
+    }
+  }
+}
+
+TEST(Mp2Threads, WavFileCarriesTheSerialDecodersSamples) {
+  Bytes mp2 = Join({ReadAll(Audio("song-48000-2.mp2")), ReadAll(Audio("song-48000-1.mp2"))});
+  testpaths::TempFile wav("threads.wav");
+  ASSERT_EQ(ConvertMp2ToWav(mp2.data(), static_cast<uint32_t>(mp2.size()), wav.path().c_str()),
+            kMp2WavOk);
+  Bytes out = ReadAll(wav.path()), serial = SerialPcm(mp2);
+  ExpectStandardHeader(out, static_cast<uint32_t>(serial.size()));
+  EXPECT_TRUE(Bytes(out.begin() + kWavHeaderBytes, out.end()) == serial);
+}
+
+TEST(Mp2Threads, AFailedWriteStopsTheDecoding) {
+  Bytes mp2 = ReadAll(Audio("song-44100-2.mp2"));
+  for (unsigned threads : {0u, 2u}) {
+    int writes = 0;
+    EXPECT_FALSE(DecodeMp2Stream(mp2.data(), static_cast<uint32_t>(mp2.size()), threads,
+                                 [&](const uint8_t*, size_t) { return ++writes < 2; }));
+    EXPECT_EQ(writes, 2) << "nothing handed on after the failed write";
+  }
 }
 
 TEST(Mp2, UncreatableFileAndEmptyData) {

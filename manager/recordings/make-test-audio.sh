@@ -5,6 +5,7 @@
 #    of those bytes (signed 16-bit mono);
 #  - song-RATE-CH.mp2: MP2 files at 32000, 44100 and 48000 Hz, mono and stereo, and
 #    song-RATE-CH.ref.s16: ffmpeg's decoding of each (signed 16-bit, native channels).
+#  - song-44100-2.mp3, song-lsf.mp3: Layer III streams (MPEG-1 stereo, MPEG-2 mono).
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -62,3 +63,8 @@ PY
 ff -i ladder.wav -f s16le -c:a pcm_s16le ladder.ref.s16
 ff -f lavfi -i "aevalsrc=$ladder|$ladder:s=44100:d=6" -c:a mp2 -b:a 192k ladder-44100-2.mp2
 ff -i ladder-44100-2.mp2 -f s16le -c:a pcm_s16le ladder-44100-2.ref.s16
+
+# Layer III beside Layer II, for the decoder's handling of other frame kinds:
+# MPEG-1 (36 slots a frame) and MPEG-2 (18 slots a frame).
+ff -f lavfi -i "aevalsrc=0.4*sin(2*PI*500*t)|0.3*sin(2*PI*800*t):s=44100:d=2" -ac 2 -c:a libmp3lame -b:a 128k song-44100-2.mp3
+ff -f lavfi -i "aevalsrc=0.4*sin(2*PI*500*t):s=22050:d=2" -ac 1 -c:a libmp3lame -b:a 32k song-lsf.mp3
