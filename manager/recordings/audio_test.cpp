@@ -429,7 +429,7 @@ TEST(Mp2Threads, WavFileCarriesTheSerialDecodersSamples) {
   ASSERT_EQ(ConvertMp2ToWav(mp2.data(), static_cast<uint32_t>(mp2.size()), wav.path().c_str()),
             kMp2WavOk);
   Bytes out = ReadAll(wav.path()), serial = SerialPcm(mp2);
-  ExpectStandardHeader(out, static_cast<uint32_t>(serial.size()));
+  ExpectStandardHeader(out, static_cast<uint32_t>(serial.size()), 48000);
   EXPECT_TRUE(Bytes(out.begin() + kWavHeaderBytes, out.end()) == serial);
 }
 
