@@ -29,20 +29,27 @@ namespace {
 const char kEncoderKey[] = "Software\\Veltrane\\ZephraEncoder";  // the Encoder's own settings
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-std::string Medium(const std::string& name) { return testpaths::Native(std::string(VT_MEDIUM_DIR) + "/" + name); }
+std::string Medium(const std::string& name) {
+  return testpaths::Native(std::string(VT_MEDIUM_DIR) + "/" + name);
+}
 // What the build put into the setups, and the setups of the upgrade tests.
 std::string Built(const std::string& name) {
   return testpaths::Native(std::string(VT_MEDIUM_DIR) + "/../" + name);
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-bool ExistsW(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+bool ExistsW(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool WriteFileText(const std::string& path, const std::string& text) {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   DWORD n = 0;
-  bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) && n == text.size();
+  bool ok =
+      WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) && n == text.size();
   CloseHandle(f);
   return ok;
 }
@@ -50,8 +57,8 @@ bool WriteFileText(const std::string& path, const std::string& text) {
 std::string ListValue(const std::string& key, const char* name) {
   char value[1024] = {};
   DWORD size = sizeof value;
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, (kUninstallKey + key).c_str(), name, RRF_RT_REG_SZ,
-                   nullptr, value, &size) != ERROR_SUCCESS)
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, (kUninstallKey + key).c_str(), name, RRF_RT_REG_SZ, nullptr,
+                   value, &size) != ERROR_SUCCESS)
     return {};
   return value;
 }
@@ -118,7 +125,8 @@ void Uninstall(const std::string& key, const std::string& folder) {
   wintest::RunResult r;
   ASSERT_TRUE(wintest::RunCapture(folder + "\\Uninstall.exe", "/S", &r, 60000));
   EXPECT_EQ(r.exitCode, 0u);
-  EXPECT_TRUE(wintest::WaitUntil([&] { return !Exists(folder) && ListValue(key, "DisplayName").empty(); }, 60000))
+  EXPECT_TRUE(wintest::WaitUntil(
+      [&] { return !Exists(folder) && ListValue(key, "DisplayName").empty(); }, 60000))
       << folder;
 }
 
@@ -131,8 +139,8 @@ class Suspended {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::string line = "\"" + exe + "\"";
-    if (CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si,
-                       &pi)) {
+    if (CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                       nullptr, &si, &pi)) {
       m_process.reset(pi.hProcess);
       CloseHandle(pi.hThread);
     }
@@ -154,7 +162,8 @@ std::string DamagedCopy(const std::string& folder) {
   std::string damaged = folder + "\\InstVtManger.exe";
   if (!CopyFileA(Medium("Files/InstVtManger.exe").c_str(), damaged.c_str(), FALSE)) return {};
   SetFileAttributesA(damaged.c_str(), FILE_ATTRIBUTE_NORMAL);  // copied from a disc: read-only
-  HANDLE f = CreateFileA(damaged.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE f = CreateFileA(damaged.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return {};
   LARGE_INTEGER size{};
   GetFileSizeEx(f, &size);
@@ -179,7 +188,8 @@ std::wstring KoreanUninstallLink() {
   return unixrun::Widen(CommonStartMenu()) + L"VT Manager\\VT Manager \uC81C\uAC70.lnk";
 }
 bool PutKoreanUninstallLink() {
-  std::wstring english = unixrun::Widen(CommonStartMenu()) + L"VT Manager\\Uninstall VT Manager.lnk";
+  std::wstring english =
+      unixrun::Widen(CommonStartMenu()) + L"VT Manager\\Uninstall VT Manager.lnk";
   return CopyFileW(english.c_str(), KoreanUninstallLink().c_str(), FALSE) != 0;
 }
 
@@ -189,7 +199,9 @@ bool TakeBackRemovalAtRestart(const std::string& file) {
   const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
   const wchar_t* name = L"PendingFileRenameOperations";
   HKEY k = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &k) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &k) !=
+      ERROR_SUCCESS)
+    return false;
   DWORD size = 0;
   std::vector<wchar_t> data;
   if (RegQueryValueExW(k, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
@@ -257,7 +269,9 @@ TEST_F(MediumTest, SilentExitCodesAndNothingChangedOnAFailure) {
   auto runningCopy = [&] {
     auto manager = std::make_shared<wintest::Process>();
     EXPECT_TRUE(manager->Start(exe, "", folder));
-    EXPECT_NE(wintest::WaitForTopWindow(manager->pid(), "", "VT-MANAGER  >  BACKGROUND IMAGE", 30000), nullptr);
+    EXPECT_NE(
+        wintest::WaitForTopWindow(manager->pid(), "", "VT-MANAGER  >  BACKGROUND IMAGE", 30000),
+        nullptr);
     return Hold(manager.get(), [manager](void*) {
       for (HWND w : wintest::TopWindows(manager->pid())) PostMessageA(w, WM_CLOSE, 0, 0);
       if (!manager->Wait(30000)) manager->Kill();
@@ -275,13 +289,17 @@ TEST_F(MediumTest, SilentExitCodesAndNothingChangedOnAFailure) {
     DWORD exitCode;
   } cases[] = {
       {"a running copy", runningCopy, Medium("Files/InstVtManger.exe"), "/S /D=" + folder, 3},
-      {"a file locked by another program", lockedFile, Medium("Files/InstVtManger.exe"), "/S /D=" + folder, 3},
+      {"a file locked by another program", lockedFile, Medium("Files/InstVtManger.exe"),
+       "/S /D=" + folder, 3},
       {"the root of a drive", nothing, Medium("Files/InstVtManger.exe"), "/S /D=C:\\", 4},
-      {"a folder of Windows", nothing, Medium("Files/InstVtManger.exe"), "/S /D=" + windowsFolder, 4},
-      {"a folder with files of others", nothing, Medium("Files/InstVtManger.exe"), "/S /D=" + others, 4},
+      {"a folder of Windows", nothing, Medium("Files/InstVtManger.exe"), "/S /D=" + windowsFolder,
+       4},
+      {"a folder with files of others", nothing, Medium("Files/InstVtManger.exe"),
+       "/S /D=" + others, 4},
       {"a damaged setup", nothing, damaged, "/S /D=" + folder, 2},
       {"an older version", nothing, Built("medium-test/InstVtManger.exe"), "/S /D=" + folder, 5},
-      {"the uninstaller while a copy runs", runningCopy, folder + "\\Uninstall.exe", "/S _?=" + folder, 3},
+      {"the uninstaller while a copy runs", runningCopy, folder + "\\Uninstall.exe",
+       "/S _?=" + folder, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -314,13 +332,14 @@ TEST_F(MediumTest, SilentExitCodesAndNothingChangedOnAFailure) {
   // written, not removed): the uninstall removes it at the next restart, and
   // until then its entry and the uninstaller stay.
   {
-    HANDLE held = CreateFileA(exe.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE held = CreateFileA(exe.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(RunUninstaller(folder), 3010u);
     CloseHandle(held);
   }
-  EXPECT_EQ(Names(Files(folder)), (std::vector<std::string>{"Manager.exe", "Uninstall.exe", "Uninstall.lst"}));
+  EXPECT_EQ(Names(Files(folder)),
+            (std::vector<std::string>{"Manager.exe", "Uninstall.exe", "Uninstall.lst"}));
   EXPECT_EQ(ListValue("VtManager", "DisplayVersion"), "1.0.0.3");
   EXPECT_TRUE(TakeBackRemovalAtRestart(exe)) << "no removal at the next restart for " << exe;
 
@@ -346,12 +365,14 @@ TEST_F(MediumTest, UpgradeDropsOldFilesAndTheUninstallLeavesTheUsersOwn) {
   ASSERT_EQ(RunSetup("InstVtManger.exe", folder), 0u);
   EXPECT_EQ(ListValue("VtManager", "DisplayVersion"), "1.0.0.3");
   EXPECT_EQ(Names(Files(folder)),
-            (std::vector<std::string>{"Manager.exe", "Uninstall.exe", "Uninstall.lst", "extras\\mine.txt", "notes.txt"}));
+            (std::vector<std::string>{"Manager.exe", "Uninstall.exe", "Uninstall.lst",
+                                      "extras\\mine.txt", "notes.txt"}));
 
   std::string links = CommonStartMenu() + "VT Manager";
   ASSERT_TRUE(PutKoreanUninstallLink());
   EXPECT_EQ(RunUninstaller(folder), 0u);
-  EXPECT_EQ(Names(Files(folder)), (std::vector<std::string>{"Uninstall.exe", "extras\\mine.txt", "notes.txt"}));
+  EXPECT_EQ(Names(Files(folder)),
+            (std::vector<std::string>{"Uninstall.exe", "extras\\mine.txt", "notes.txt"}));
   EXPECT_FALSE(Exists(links)) << Names(Files(links)).size() << " shortcut(s) left";
   EXPECT_TRUE(ListValue("VtManager", "DisplayName").empty());
 }
@@ -359,9 +380,10 @@ TEST_F(MediumTest, UpgradeDropsOldFilesAndTheUninstallLeavesTheUsersOwn) {
 TEST_F(MediumTest, EncoderInstallsWithItsOwnPairWhichConverts) {
   std::string folder = m_dir / "Zephra Encoder";
   ASSERT_EQ(RunSetup("InstZephraEnc.exe", folder), 0u);
-  for (const char* f : {"ZephraEncoder.exe", "LANG_ENU.DLL", "LANG_KOR.DLL", "copying_ENU.txt", "copying_KOR.txt",
-                        "bin\\mplayer.exe", "bin\\mencoder.exe", "bin\\avcodec-59.dll", "bin\\libmp3lame-0.dll",
-                        "bin\\licenses\\SOURCES.txt", "bin\\licenses\\ffmpeg\\COPYING.LGPLv2.1"})
+  for (const char* f :
+       {"ZephraEncoder.exe", "LANG_ENU.DLL", "LANG_KOR.DLL", "copying_ENU.txt", "copying_KOR.txt",
+        "bin\\mplayer.exe", "bin\\mencoder.exe", "bin\\avcodec-59.dll", "bin\\libmp3lame-0.dll",
+        "bin\\licenses\\SOURCES.txt", "bin\\licenses\\ffmpeg\\COPYING.LGPLv2.1"})
     EXPECT_TRUE(Exists(folder + "\\" + f)) << f;
   EXPECT_EQ(ListValue("ZephraEncoder", "DisplayVersion"), "1.0.0.1");
 
@@ -369,11 +391,12 @@ TEST_F(MediumTest, EncoderInstallsWithItsOwnPairWhichConverts) {
   std::string clip = m_dir / "clip.avi";
   ASSERT_TRUE(CopyFileA(testpaths::Fixture("media/nosound.avi").c_str(), clip.c_str(), FALSE));
   wintest::RunResult r;
-  ASSERT_TRUE(wintest::RunCapture(folder + "\\bin\\mencoder.exe",
-                                  "\"" + clip + "\" -o \"" + m_dir / "VT_clip.avi.avi" +
-                                      "\" -ofps 25.000 -ovc xvid -xvidencopts max_key_interval=120:bitrate=1000:threads=2"
-                                      " -ffourcc XVID -oac mp3lame -lameopts br=128",
-                                  &r, 120000));
+  ASSERT_TRUE(wintest::RunCapture(
+      folder + "\\bin\\mencoder.exe",
+      "\"" + clip + "\" -o \"" + m_dir / "VT_clip.avi.avi" +
+          "\" -ofps 25.000 -ovc xvid -xvidencopts max_key_interval=120:bitrate=1000:threads=2"
+          " -ffourcc XVID -oac mp3lame -lameopts br=128",
+      &r, 120000));
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   EXPECT_TRUE(Exists(m_dir / "VT_clip.avi.avi"));
 
@@ -408,11 +431,13 @@ TEST(ShippedPrograms, CarryAManifestAndAVersion) {
   };
   for (const Program& p : programs) {
     SCOPED_TRACE(p.file);
-    HMODULE module = LoadLibraryExA(p.file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module = LoadLibraryExA(p.file.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr);
     std::string manifest;
     if (HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)))
-      manifest.assign(static_cast<const char*>(LockResource(LoadResource(module, res))), SizeofResource(module, res));
+      manifest.assign(static_cast<const char*>(LockResource(LoadResource(module, res))),
+                      SizeofResource(module, res));
     FreeLibrary(module);
     for (std::string expected :
          {std::string("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
@@ -426,24 +451,29 @@ TEST(ShippedPrograms, CarryAManifestAndAVersion) {
     // program.manifest.in) and have their GDI drawing scaled.
     if (p.file.find("Inst") == std::string::npos) {
       EXPECT_NE(manifest.find("WindowsSettings\">false</dpiAware>"), std::string::npos) << manifest;
-      EXPECT_NE(manifest.find("WindowsSettings\">true</gdiScaling>"), std::string::npos) << manifest;
+      EXPECT_NE(manifest.find("WindowsSettings\">true</gdiScaling>"), std::string::npos)
+          << manifest;
     }
 
     DWORD handle = 0;
     std::vector<char> info(GetFileVersionInfoSizeA(p.file.c_str(), &handle));
     ASSERT_FALSE(info.empty());
-    ASSERT_TRUE(GetFileVersionInfoA(p.file.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    ASSERT_TRUE(
+        GetFileVersionInfoA(p.file.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
     WORD* translation = nullptr;
     UINT size = 0;
-    ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &size));
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &size));
     ASSERT_GE(size, 4u);
     char block[64];
-    std::snprintf(block, sizeof block, "\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);
+    std::snprintf(block, sizeof block, "\\StringFileInfo\\%04x%04x\\", translation[0],
+                  translation[1]);
     auto value = [&](const char* name) {
       char* text = nullptr;
       UINT length = 0;
       std::string path = block + std::string(name);
-      if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length)) return std::string();
+      if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length))
+        return std::string();
       return std::string(text);
     };
     VS_FIXEDFILEINFO* fixed = nullptr;
@@ -451,7 +481,8 @@ TEST(ShippedPrograms, CarryAManifestAndAVersion) {
     ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
     char version[32];
     std::snprintf(version, sizeof version, "%u.%u.%u.%u", HIWORD(fixed->dwFileVersionMS),
-                  LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+                  LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
+                  LOWORD(fixed->dwFileVersionLS));
     EXPECT_EQ(value("CompanyName"), "Veltrane");
     EXPECT_EQ(value("ProductName"), p.product);
     EXPECT_EQ(value("FileVersion"), version);
@@ -460,14 +491,16 @@ TEST(ShippedPrograms, CarryAManifestAndAVersion) {
 
 std::string Hex(HWND w) {
   char text[32];
-  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(w)));
+  std::snprintf(text, sizeof text, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(w)));
   return text;
 }
 
 // The text of a window of another process.
 std::string Text(HWND w) {
   char text[256] = {};
-  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                      5000, nullptr);
   return text;
 }
 
@@ -484,7 +517,8 @@ class WizardTest : public MediumTest {
 
   // The wizard's Finish button, or nullptr (the failure reported). `pages`:
   // the texts of the button that leads on from each page.
-  HWND InstallFromLauncher(int button, const char* caption, std::initializer_list<const char*> pages) {
+  HWND InstallFromLauncher(int button, const char* caption,
+                           std::initializer_list<const char*> pages) {
     if (!m_launcher.Start(Medium("VT_Installer.exe"), "", Medium(""))) return nullptr;
     m_dialog = wintest::WaitForTopWindow(m_launcher.pid(), "#32770", "VT Installer", 30000);
     EXPECT_NE(m_dialog, nullptr);
@@ -492,12 +526,14 @@ class WizardTest : public MediumTest {
     PostMessageA(GetDlgItem(m_dialog, button), BM_CLICK, 0, 0);
 
     HWND wizard = nullptr;
-    EXPECT_TRUE(wintest::WaitUntil([&] { return (wizard = FindWindowA("#32770", caption)) != nullptr; }, 30000))
+    EXPECT_TRUE(wintest::WaitUntil(
+        [&] { return (wizard = FindWindowA("#32770", caption)) != nullptr; }, 30000))
         << caption;
     if (wizard == nullptr) return nullptr;
     HWND next = GetDlgItem(wizard, 1);
     for (const char* expected : pages) {
-      if (!wintest::WaitUntil([&] { return Text(next) == expected && IsWindowEnabled(next); }, 30000)) {
+      if (!wintest::WaitUntil([&] { return Text(next) == expected && IsWindowEnabled(next); },
+                              30000)) {
         ADD_FAILURE() << "waiting for " << expected << ", the button says " << Text(next);
         return nullptr;
       }
@@ -588,7 +624,8 @@ void WaitForEnd(HWND w) {
 // The shell starts it, not the setup (whose administrator token it would
 // have on Windows).
 TEST_F(WizardTest, ManagerFromTheLauncherThroughTheWizard) {
-  HWND finish = InstallFromLauncher(IDC_BT_INSTVTM, "VT Manager Setup", {"&Next >", "&Next >", "&Install"});
+  HWND finish =
+      InstallFromLauncher(IDC_BT_INSTVTM, "VT Manager Setup", {"&Next >", "&Next >", "&Install"});
   ASSERT_NE(finish, nullptr);
   std::string folder = "C:\\Program Files\\Veltrane\\VT Manager";
   EXPECT_EQ(ListValue("VtManager", "InstallLocation"), folder);
@@ -597,7 +634,8 @@ TEST_F(WizardTest, ManagerFromTheLauncherThroughTheWizard) {
   GetWindowThreadProcessId(finish, &setup);
   PostMessageA(finish, BM_CLICK, 0, 0);
 
-  HWND manager = WaitForWindowOf(folder + "\\Manager.exe", nullptr, "VT-MANAGER  >  BACKGROUND IMAGE");
+  HWND manager =
+      WaitForWindowOf(folder + "\\Manager.exe", nullptr, "VT-MANAGER  >  BACKGROUND IMAGE");
   ASSERT_NE(manager, nullptr);
   DWORD pid = 0;
   GetWindowThreadProcessId(manager, &pid);
@@ -626,7 +664,8 @@ TEST_F(WizardTest, TheFolderPageRefusesARootAndAsksBeforeAFolderOfOthers) {
   ASSERT_NE(wizard, nullptr);
   HWND next = GetDlgItem(wizard, 1);
   for (const char* expected : {"&Next >", "&Next >"}) {
-    ASSERT_TRUE(wintest::WaitUntil([&] { return Text(next) == expected && IsWindowEnabled(next); }, 30000));
+    ASSERT_TRUE(
+        wintest::WaitUntil([&] { return Text(next) == expected && IsWindowEnabled(next); }, 30000));
     PostMessageA(next, BM_CLICK, 0, 0);
     Sleep(300);
   }
@@ -644,8 +683,8 @@ TEST_F(WizardTest, TheFolderPageRefusesARootAndAsksBeforeAFolderOfOthers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    SendMessageTimeoutA(folder, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.folder.c_str()), SMTO_ABORTIFHUNG, 5000,
-                        nullptr);
+    SendMessageTimeoutA(folder, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.folder.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
     PostMessageA(next, BM_CLICK, 0, 0);
     HWND box = nullptr;
     ASSERT_TRUE(wintest::WaitUntil(
@@ -655,7 +694,8 @@ TEST_F(WizardTest, TheFolderPageRefusesARootAndAsksBeforeAFolderOfOthers) {
           return box != nullptr;
         },
         30000));
-    EXPECT_NE(Text(GetDlgItem(box, 0xFFFF)).find(c.says), std::string::npos) << Text(GetDlgItem(box, 0xFFFF));
+    EXPECT_NE(Text(GetDlgItem(box, 0xFFFF)).find(c.says), std::string::npos)
+        << Text(GetDlgItem(box, 0xFFFF));
     PostMessageA(GetDlgItem(box, c.answer), BM_CLICK, 0, 0);
     EXPECT_TRUE(wintest::WaitUntil([&] { return !IsWindow(box); }, 30000));
     Sleep(500);
@@ -683,27 +723,32 @@ TEST_F(WizardTest, EncoderFromTheLauncherConvertsADroppedClip) {
   ASSERT_NE(main, nullptr);
   HWND about = DialogBeside(main, 30000);
   ASSERT_NE(about, nullptr);
-  EXPECT_NE(Text(GetDlgItem(about, IDC_LICENCE)).find("Zephra Encoder\r\nEnd-User Licence Agreement"), std::string::npos)
+  EXPECT_NE(
+      Text(GetDlgItem(about, IDC_LICENCE)).find("Zephra Encoder\r\nEnd-User Licence Agreement"),
+      std::string::npos)
       << Text(GetDlgItem(about, IDC_LICENCE));
   PostMessageA(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
 
   std::string clip = m_dir / "clip.mp4";
   ASSERT_TRUE(CopyFileA(testpaths::Fixture("video/clip.mp4").c_str(), clip.c_str(), FALSE));
   wintest::RunResult r;
-  ASSERT_TRUE(wintest::RunCapture(wintest::ExeDir() + "windriver.exe", "drop " + Hex(main) + " \"" + clip + "\"", &r,
-                                  30000));
+  ASSERT_TRUE(wintest::RunCapture(wintest::ExeDir() + "windriver.exe",
+                                  "drop " + Hex(main) + " \"" + clip + "\"", &r, 30000));
   ASSERT_EQ(r.exitCode, 0u) << r.output;
   HWND list = wintest::FindControl(main, IDC_FILE_LIST);
-  ASSERT_TRUE(wintest::WaitUntil([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; }, 30000));
+  ASSERT_TRUE(
+      wintest::WaitUntil([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; }, 30000));
   HWND convert = wintest::FindControl(main, IDC_CONVERT);
   PostMessageA(convert, BM_CLICK, 0, 0);
 
   HWND box = DialogBeside(main, 120000);
   ASSERT_NE(box, nullptr) << Text(wintest::FindControl(main, IDC_LOG));
-  EXPECT_EQ(Text(wintest::FindControl(main, IDC_LOG)), "\nclip.mp4 file converting...OK.\n\n1 file(s) converted.\n");
+  EXPECT_EQ(Text(wintest::FindControl(main, IDC_LOG)),
+            "\nclip.mp4 file converting...OK.\n\n1 file(s) converted.\n");
   PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
   WIN32_FILE_ATTRIBUTE_DATA out{};
-  ASSERT_TRUE(GetFileAttributesExA((m_dir / "VT_clip.mp4.avi").c_str(), GetFileExInfoStandard, &out));
+  ASSERT_TRUE(
+      GetFileAttributesExA((m_dir / "VT_clip.mp4.avi").c_str(), GetFileExInfoStandard, &out));
   EXPECT_GT(out.nFileSizeLow, 10000u);
 
   ASSERT_TRUE(wintest::WaitUntil([&] { return Text(convert) == "Exit"; }, 30000)) << Text(convert);
@@ -731,7 +776,8 @@ TEST_F(MediumTest, TheWizardSpeaksKoreanOnAKoreanSystem) {
               // Encoder itself may run beside this test, as "Zephra Encoder 1.0.0.1").
               wchar_t title[128] = {};
               GetWindowTextW(w, title, 128);
-              if (std::wstring(title) != L"Zephra Encoder \uC124\uCE58" || !IsWindowVisible(w)) return TRUE;
+              if (std::wstring(title) != L"Zephra Encoder \uC124\uCE58" || !IsWindowVisible(w))
+                return TRUE;
               *reinterpret_cast<HWND*>(p) = w;
               return FALSE;
             },
@@ -742,17 +788,19 @@ TEST_F(MediumTest, TheWizardSpeaksKoreanOnAKoreanSystem) {
   DWORD pid = 0;
   GetWindowThreadProcessId(wizard, &pid);
   HWND next = GetDlgItem(wizard, 1);
-  ASSERT_TRUE(wintest::WaitUntil([&] { return IsWindowVisible(next) && !Text(next).empty(); }, 30000));
+  ASSERT_TRUE(
+      wintest::WaitUntil([&] { return IsWindowVisible(next) && !Text(next).empty(); }, 30000));
   wchar_t text[64] = {};
   GetWindowTextW(next, text, 64);
   EXPECT_EQ(std::wstring(text), L"\uB2E4\uC74C >");  // 다음 >
   SetWindowPos(wizard, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   auto screenshot = [&](const std::string& name) {
     wintest::RunResult shot;
-    wintest::RunCapture(wintest::ExeDir() + "windriver.exe",
-                        "screenshot " + Hex(wizard) + " \"" +
-                            wintest::FromUnixPath(std::string(VT_SOURCE_DIR) + "/build/screenshots/" + name) + "\"",
-                        &shot, 30000);
+    wintest::RunCapture(
+        wintest::ExeDir() + "windriver.exe",
+        "screenshot " + Hex(wizard) + " \"" +
+            wintest::FromUnixPath(std::string(VT_SOURCE_DIR) + "/build/screenshots/" + name) + "\"",
+        &shot, 30000);
   };
   screenshot("setup-korean.png");
 
@@ -764,12 +812,15 @@ TEST_F(MediumTest, TheWizardSpeaksKoreanOnAKoreanSystem) {
         HWND page = FindWindowExW(wizard, nullptr, L"#32770", nullptr);
         HWND edit = page ? GetDlgItem(page, 1000) : nullptr;
         wchar_t buffer[512] = {};
-        if (edit) SendMessageTimeoutW(edit, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000, nullptr);
+        if (edit)
+          SendMessageTimeoutW(edit, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer),
+                              SMTO_ABORTIFHUNG, 5000, nullptr);
         licence = buffer;
         return !licence.empty();
       },
       30000));
-  EXPECT_NE(licence.find(L"\uCD5C\uC885 \uC0AC\uC6A9\uC790 \uC0AC\uC6A9\uAD8C \uACC4\uC57D"), std::wstring::npos)  // 최종 사용자 사용권 계약
+  EXPECT_NE(licence.find(L"\uCD5C\uC885 \uC0AC\uC6A9\uC790 \uC0AC\uC6A9\uAD8C \uACC4\uC57D"),
+            std::wstring::npos)  // 최종 사용자 사용권 계약
       << unixrun::Narrow(licence);
   screenshot("setup-korean-licence.png");
   HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);

@@ -72,11 +72,13 @@ void CDlgAbout::OnPaint() {
     int over = 0;  // the widest line's width against its room, in 1/1000
     {
       fw::SelectGuard measure(hdc, font.get());
-      for (const auto& [text, at] : {std::make_pair(&line1, kLine1), std::make_pair(&line2, kLine2)}) {
+      for (const auto& [text, at] :
+           {std::make_pair(&line1, kLine1), std::make_pair(&line2, kLine2)}) {
         SIZE size = {};
         int room = client.right - at.x - kMargin;
         ::GetTextExtentPoint32(hdc, text->c_str(), static_cast<int>(text->size()), &size);
-        if (room > 0 && size.cx > room) over = std::max(over, static_cast<int>(1000LL * size.cx / room));
+        if (room > 0 && size.cx > room)
+          over = std::max(over, static_cast<int>(1000LL * size.cx / room));
       }
     }
     if (over == 0) break;
