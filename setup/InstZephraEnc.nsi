@@ -3,5 +3,6 @@
 !define KEY "ZephraEncoder"
 !define EXE "ZephraEncoder.exe"
 !define SETUP "InstZephraEnc.exe"
-!define LICENSE "copying_ENU.txt"
+!define LICENSE_ENGLISH "copying_ENU.txt"
+!define LICENSE_KOREAN "copying_KOR.txt"
 !include "program.nsh"

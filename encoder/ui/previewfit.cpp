@@ -19,8 +19,12 @@ std::wstring PercentText(int percent) {
 }
 
 bool IsAcceptedVideoPath(const std::wstring& path) {
-  static const wchar_t* const kExtensions[] = {L".avi", L".asf", L".wmv", L".mp", L".vob",
-                                               L".dat", L".ts",  L".tp",  L".mkv"};
+  // ".mp" matches no real file; the videos the Add files dialog's filter
+  // shows (".mpg", ".mpx", and the ".mp4" and ".mpeg" its "*.mp*" takes) are
+  // dropped as well.
+  static const wchar_t* const kExtensions[] = {L".avi", L".asf",  L".wmv", L".mp",  L".vob",
+                                               L".dat", L".ts",   L".tp",  L".mkv", L".mp4",
+                                               L".mpg", L".mpeg", L".mpx"};
   size_t dot = path.rfind(L'.');
   std::wstring ext = dot == std::wstring::npos ? path : path.substr(dot);
   for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));

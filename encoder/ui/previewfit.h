@@ -11,7 +11,8 @@ std::wstring TimeDisplayText(int positionSeconds, int lengthSeconds);
 std::wstring PercentText(int percent);
 
 // Dropped files: the text from the last "." (the whole path without one),
-// lower-cased, equals one of the nine video extensions.
+// lower-cased, equals one of the video extensions (".avi", ".asf", ".wmv",
+// ".mp", ".vob", ".dat", ".ts", ".tp", ".mkv", ".mp4", ".mpg", ".mpeg", ".mpx").
 bool IsAcceptedVideoPath(const std::wstring& path);
 
 // The file name after the last backslash (the whole path without one).

@@ -16,6 +16,7 @@
 #include "encoder/ui/previewfit.h"
 #include "encoder/res/resource.h"
 #include "fw/app.h"
+#include "fw/dropfiles.h"
 #include "fw/resources.h"
 
 
@@ -62,7 +63,7 @@ BOOL CZephraEncoderDlg::OnInitDialog() {
 
   AttachSkins();
 
-  ::DragAcceptFiles(m_hWnd, TRUE);
+  fw::AcceptDroppedFiles(m_hWnd);
 
   LVCOLUMNW column{};
   column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;

@@ -368,25 +368,27 @@ HDROP MakeDrop(const std::vector<std::wstring>& paths) {
 }
 
 TEST_F(MainWindow, DroppedVideosAreAddedCheckedAndTheLastSelected) {
-  std::vector<std::wstring> names{L"Clip.AVI", L"movie.mkv", L"talk.mpg", L"notes.txt", L"a.mp"};
+  std::vector<std::wstring> names{L"Clip.AVI", L"movie.mkv", L"talk.mpg", L"notes.txt", L"phone.mp4", L"a.mp"};
   std::vector<std::wstring> paths;
   for (const std::wstring& n : names) paths.push_back(W(videos.path()) + L"\\" + n);
   SendMessageW(dlg.GetSafeHwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
-  ASSERT_EQ(ListView_GetItemCount(List()), 3);
+  ASSERT_EQ(ListView_GetItemCount(List()), 5);  // all but notes.txt, in the dropped order
   wchar_t text[MAX_PATH];
-  for (int i : {0, 1, 2}) EXPECT_TRUE(Checked(i)) << i;
+  for (int i : {0, 1, 2, 3, 4}) EXPECT_TRUE(Checked(i)) << i;
   ListView_GetItemText(List(), 0, 0, text, MAX_PATH);
   EXPECT_EQ(text, paths[0]);
-  ListView_GetItemText(List(), 2, 0, text, MAX_PATH);
+  ListView_GetItemText(List(), 3, 0, text, MAX_PATH);
   EXPECT_EQ(text, paths[4]);
-  EXPECT_EQ(ListView_GetNextItem(List(), -1, LVNI_SELECTED), 2);
+  ListView_GetItemText(List(), 4, 0, text, MAX_PATH);
+  EXPECT_EQ(text, paths[5]);
+  EXPECT_EQ(ListView_GetNextItem(List(), -1, LVNI_SELECTED), 4);
 
   // Delete in the list removes the selected entry.
   NMLVKEYDOWN key{};
   key.hdr = {List(), static_cast<UINT_PTR>(IDC_FILE_LIST), LVN_KEYDOWN};
   key.wVKey = VK_DELETE;
   SendMessageW(dlg.GetSafeHwnd(), WM_NOTIFY, IDC_FILE_LIST, reinterpret_cast<LPARAM>(&key));
-  EXPECT_EQ(ListView_GetItemCount(List()), 2);
+  EXPECT_EQ(ListView_GetItemCount(List()), 4);
 }
 
 TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
