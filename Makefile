@@ -9,12 +9,16 @@ WINEPREFIX_DIR := $(CURDIR)/build/win/wineprefix
 export VT_STEP_COUNTER := $(CURDIR)/build/logs/.steps-$(shell date +%s%N)
 STEP := tools/step.sh
 
-.PHONY: all deps packages libraries build build-native build-asan build-win test test-native \
-        test-asan test-win demo bench medium clean
+# Whether `make test` checks the C++ sources' format first (tools/format.sh
+# --check): on once the whole tree has been formatted.
+FORMAT_CHECK := off
+
+.PHONY: all deps packages libraries build build-native build-asan build-win test test-format \
+        test-native test-asan test-win format demo bench medium clean
 
 all: build
 
-test: export VT_STEP_TOTAL := 8
+test: export VT_STEP_TOTAL := $(if $(filter on,$(FORMAT_CHECK)),9,8)
 demo: export VT_STEP_TOTAL := 4
 
 packages:
@@ -46,7 +50,11 @@ build-win: deps
 	  "about 8 min the first time" -- \
 	  sh -c 'cmake --preset win && cmake --build --preset win -j $(JOBS)'
 
-test: test-native test-asan test-win
+test: $(if $(filter on,$(FORMAT_CHECK)),test-format) test-native test-asan test-win
+
+test-format: packages
+	@$(STEP) --show test-format "The C++ sources in the project's format (clang-format 14)" \
+	  "seconds" -- tools/format.sh --check
 
 test-native: build-native
 	@$(STEP) --show test-native "Native tests" "about 1 min" -- \
@@ -66,6 +74,10 @@ demo: build-win
 
 bench: build-native
 	@tools/bench.sh
+
+# Formats every tracked C++ source in place (tools/format.sh).
+format: packages
+	@tools/format.sh
 
 # The installation medium: build/win/medium/ and build/win/vt-setup.iso.
 medium: build-win

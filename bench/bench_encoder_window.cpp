@@ -74,7 +74,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!dlg.Create()) return 1;
   ShowWindow(dlg.GetSafeHwnd(), SW_SHOW);
   g_label = dlg.GetItem(IDC_TIME);
-  dlg.AddFile(argv[2]);
+  dlg.m_files.Add(argv[2]);
   g_labelProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(g_label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LabelProc)));
 
@@ -86,7 +86,7 @@ int wmain(int argc, wchar_t** argv) {
     int percent = -1;
     double own0 = 0;
     while (!g_stop) {
-      bool now = dlg.m_redirEncoder.m_dwThreadId != 0;
+      bool now = dlg.m_queue.m_redirEncoder.m_dwThreadId != 0;
       if (now && !running) {
         running = true;
         t0 = Now();
@@ -98,8 +98,8 @@ int wmain(int argc, wchar_t** argv) {
         cpu1 = ProcessCpu();
         ownCpu += ThreadCpu(self) - own0;
       }
-      if (running && dlg.m_redirEncoder.m_nPercent != percent) {
-        percent = dlg.m_redirEncoder.m_nPercent;
+      if (running && dlg.m_queue.m_redirEncoder.m_nPercent != percent) {
+        percent = dlg.m_queue.m_redirEncoder.m_nPercent;
         g_parsed.emplace(percent, Now());
       }
       // Boxes are looked for once a second only, outside the conversion.
@@ -112,7 +112,7 @@ int wmain(int argc, wchar_t** argv) {
 
   SendMessageW(dlg.GetItem(IDC_CONVERT), BM_CLICK, 0, 0);
   MSG msg;
-  while (!dlg.m_bFinished && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+  while (!dlg.m_queue.m_bFinished && GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (!IsDialogMessageW(dlg.GetSafeHwnd(), &msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);

@@ -1,7 +1,9 @@
 // Benchmark helper (tools/bench.sh): hosts our mplayer.exe's preview in a
 // 320x180 window of its own as the Encoder does, for SECONDS, and prints the
 // time from the player's start to its first picture and the player's CPU time.
-//   preview_host MPLAYER.EXE FILE SECONDS [VO]
+//   preview_host APP_FOLDER FILE SECONDS [VO]
+// (the player is APP_FOLDER\bin\mplayer.exe, started with the Encoder's own
+// command line).
 #include <windows.h>
 
 #include <atomic>
@@ -10,9 +12,11 @@
 #include <string>
 #include <thread>
 
-int main(int argc, char** argv) {
+#include "encoder/engine/command.h"
+
+int wmain(int argc, wchar_t** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: preview_host MPLAYER.EXE FILE SECONDS [VO]\n");
+    std::fprintf(stderr, "usage: preview_host APP_FOLDER FILE SECONDS [VO]\n");
     return 2;
   }
   WNDCLASSA wc = {};
@@ -26,10 +30,11 @@ int main(int argc, char** argv) {
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   CreatePipe(&readEnd, &writeEnd, &sa, 0);
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  std::string cmd = std::string("\"") + argv[1] + "\" -font \"C:\\windows\\Fonts\\gulim.ttc\" -vo " +
-                    (argc > 4 ? argv[4] : "direct3d") + " -vf scale -subcp cp949 -osdlevel 0 -wid " +
-                    std::to_string(static_cast<long long>(reinterpret_cast<INT_PTR>(host))) + " \"" + argv[2] + "\"";
-  STARTUPINFOA si{};
+  wchar_t windows[MAX_PATH + 1] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  std::wstring cmd = PreviewCommand(argv[1], windows, argc > 4 ? argv[4] : L"direct3d",
+                                    static_cast<long long>(reinterpret_cast<INT_PTR>(host)), argv[2]);
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdOutput = si.hStdError = writeEnd;
@@ -37,8 +42,8 @@ int main(int argc, char** argv) {
   LARGE_INTEGER frequency, started;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&started);
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
-    std::fprintf(stderr, "cannot start %s\n", argv[1]);
+  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    std::fprintf(stderr, "cannot start %ls\\bin\\mplayer.exe\n", argv[1]);
     return 1;
   }
   CloseHandle(writeEnd);
@@ -57,7 +62,7 @@ int main(int argc, char** argv) {
       }
     }
   });
-  DWORD until = GetTickCount() + DWORD(std::atof(argv[3]) * 1000);
+  DWORD until = GetTickCount() + DWORD(std::wcstod(argv[3], nullptr) * 1000);
   while (GetTickCount() < until) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);

@@ -31,6 +31,9 @@ PACKAGES=(
   wine wine64 xvfb xauth x11-utils
   # native build, tests, benchmarks, fuzzing
   cmake make g++ clang libclang-rt-14-dev pkg-config googletest libgtest-dev libbenchmark-dev
+  # the C++ sources' format (tools/format.sh): this version, the one whose
+  # layout the tree is kept in
+  clang-format-14
   # native libraries: libmad, and what FreeImage's plugins need
   libmad0-dev libjpeg-dev libpng-dev libtiff-dev libopenjp2-7-dev libimath-dev zlib1g-dev
   # building the Windows libraries from Debian's source packages

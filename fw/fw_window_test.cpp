@@ -12,6 +12,7 @@
 #include "fw/resources.h"
 #include "fw/subclass.h"
 #include "fw/window.h"
+#include "tests/support/wintest.h"
 
 namespace {
 
@@ -101,17 +102,7 @@ class ChildPage : public fw::Dialog {
   ChildPage() : fw::Dialog(kTestDialog) {}  // created from kChildDialog
 };
 
-void Pump(int ms) {
-  DWORD end = ::GetTickCount() + static_cast<DWORD>(ms);
-  MSG msg;
-  while (static_cast<int>(end - ::GetTickCount()) > 0) {
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessage(&msg);
-    }
-    ::Sleep(5);
-  }
-}
+using wintest::Pump;
 
 TEST(Subclass, TheControlSeesItsOwnMessagesAndLetsGoWithTheWindow) {
   HostDialog dlg;

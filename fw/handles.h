@@ -8,118 +8,86 @@
 
 namespace fw {
 
-// Owner of a kernel handle closed with CloseHandle. Both NULL and
-// INVALID_HANDLE_VALUE count as "no handle".
-class UniqueHandle {
+// The one shape of the owners below: a move-only holder of one value that
+// Traits::Close releases. Traits::None() is the value of an empty owner;
+// Traits::Valid says whether a value is a thing to release.
+template <typename Traits>
+class UniqueOwner {
  public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE h) : m_h(h) {}
-  ~UniqueHandle() { reset(); }
-  UniqueHandle(UniqueHandle&& o) noexcept : m_h(o.release()) {}
-  UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+  using Type = typename Traits::Type;
+
+  UniqueOwner() = default;
+  explicit UniqueOwner(Type h) : m_h(h) {}
+  ~UniqueOwner() { reset(); }
+  UniqueOwner(UniqueOwner&& o) noexcept : m_h(o.release()) {}
+  UniqueOwner& operator=(UniqueOwner&& o) noexcept {
     if (this != &o) reset(o.release());
     return *this;
   }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueOwner(const UniqueOwner&) = delete;
+  UniqueOwner& operator=(const UniqueOwner&) = delete;
 
-  HANDLE get() const { return m_h; }
-  bool valid() const { return m_h != nullptr && m_h != INVALID_HANDLE_VALUE; }
+  Type get() const { return m_h; }
+  bool valid() const { return Traits::Valid(m_h); }
   explicit operator bool() const { return valid(); }
-  HANDLE release() { return std::exchange(m_h, nullptr); }
-  void reset(HANDLE h = nullptr) {
-    HANDLE old = std::exchange(m_h, h);
-    if (old != nullptr && old != INVALID_HANDLE_VALUE) ::CloseHandle(old);
+  Type release() { return std::exchange(m_h, Traits::None()); }
+  void reset(Type h = Traits::None()) {
+    Type old = std::exchange(m_h, h);
+    if (Traits::Valid(old)) Traits::Close(old);
   }
-  HANDLE* put() {  // for APIs that return a handle through a pointer
+  Type* put() {  // for APIs that return the value through a pointer
     reset();
     return &m_h;
   }
 
  private:
-  HANDLE m_h = nullptr;
+  Type m_h = Traits::None();
 };
 
-// Owner of a GDI object (pen, brush, font, bitmap, region) deleted with DeleteObject.
+// Traits of a value that is empty when null.
+template <typename T, auto close>
+struct NullEmpty {
+  using Type = T;
+  static constexpr T None() { return nullptr; }
+  static bool Valid(T h) { return h != nullptr; }
+  static void Close(T h) { close(h); }
+};
+
+// A kernel handle closed with CloseHandle. Both NULL and INVALID_HANDLE_VALUE
+// count as "no handle".
+struct KernelHandleTraits : NullEmpty<HANDLE, ::CloseHandle> {
+  static bool Valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+};
+using UniqueHandle = UniqueOwner<KernelHandleTraits>;
+
+// A GDI object (pen, brush, font, bitmap, region) deleted with DeleteObject.
 template <typename T>
-class UniqueGdi {
- public:
-  UniqueGdi() = default;
-  explicit UniqueGdi(T h) : m_h(h) {}
-  ~UniqueGdi() { reset(); }
-  UniqueGdi(UniqueGdi&& o) noexcept : m_h(o.release()) {}
-  UniqueGdi& operator=(UniqueGdi&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  UniqueGdi(const UniqueGdi&) = delete;
-  UniqueGdi& operator=(const UniqueGdi&) = delete;
-
-  T get() const { return m_h; }
-  explicit operator bool() const { return m_h != nullptr; }
-  T release() { return std::exchange(m_h, nullptr); }
-  void reset(T h = nullptr) {
-    T old = std::exchange(m_h, h);
-    if (old) ::DeleteObject(old);
-  }
-
- private:
-  T m_h = nullptr;
-};
-
+using UniqueGdi = UniqueOwner<NullEmpty<T, ::DeleteObject>>;
 using UniqueBitmap = UniqueGdi<HBITMAP>;
 using UniqueBrush = UniqueGdi<HBRUSH>;
 using UniquePen = UniqueGdi<HPEN>;
 using UniqueFont = UniqueGdi<HFONT>;
 using UniqueRgn = UniqueGdi<HRGN>;
 
-// Owner of an icon made with CreateIcon*/CopyIcon or loaded with LR_DEFAULTSIZE
+// An icon made with CreateIcon*/CopyIcon or loaded with LR_DEFAULTSIZE
 // without LR_SHARED (shared icons must not be destroyed).
-class UniqueIcon {
- public:
-  UniqueIcon() = default;
-  explicit UniqueIcon(HICON h) : m_h(h) {}
-  ~UniqueIcon() { reset(); }
-  UniqueIcon(UniqueIcon&& o) noexcept : m_h(std::exchange(o.m_h, nullptr)) {}
-  UniqueIcon& operator=(UniqueIcon&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.m_h, nullptr));
-    return *this;
-  }
-  UniqueIcon(const UniqueIcon&) = delete;
-  UniqueIcon& operator=(const UniqueIcon&) = delete;
-  HICON get() const { return m_h; }
-  void reset(HICON h = nullptr) {
-    HICON old = std::exchange(m_h, h);
-    if (old) ::DestroyIcon(old);
-  }
+using UniqueIcon = UniqueOwner<NullEmpty<HICON, ::DestroyIcon>>;
 
- private:
-  HICON m_h = nullptr;
+// A module loaded with LoadLibrary*.
+using UniqueModule = UniqueOwner<NullEmpty<HMODULE, ::FreeLibrary>>;
+
+// An open registry key, closed with RegCloseKey.
+using UniqueKey = UniqueOwner<NullEmpty<HKEY, ::RegCloseKey>>;
+
+// A FindFirstFile search, closed with FindClose. INVALID_HANDLE_VALUE (what
+// a search that found nothing returns) counts as "no search".
+struct FindTraits {
+  using Type = HANDLE;
+  static HANDLE None() { return INVALID_HANDLE_VALUE; }
+  static bool Valid(HANDLE h) { return h != INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { ::FindClose(h); }
 };
-
-// Owner of a module loaded with LoadLibrary*.
-class UniqueModule {
- public:
-  UniqueModule() = default;
-  explicit UniqueModule(HMODULE h) : m_h(h) {}
-  ~UniqueModule() { reset(); }
-  UniqueModule(UniqueModule&& o) noexcept : m_h(std::exchange(o.m_h, nullptr)) {}
-  UniqueModule& operator=(UniqueModule&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.m_h, nullptr));
-    return *this;
-  }
-  UniqueModule(const UniqueModule&) = delete;
-  UniqueModule& operator=(const UniqueModule&) = delete;
-  HMODULE get() const { return m_h; }
-  explicit operator bool() const { return m_h != nullptr; }
-  void reset(HMODULE h = nullptr) {
-    HMODULE old = std::exchange(m_h, h);
-    if (old) ::FreeLibrary(old);
-  }
-
- private:
-  HMODULE m_h = nullptr;
-};
+using UniqueFind = UniqueOwner<FindTraits>;
 
 // A memory device context, deleted with DeleteDC.
 class MemoryDC {
@@ -137,21 +105,27 @@ class MemoryDC {
   HDC m_dc;
 };
 
-// A window's device context from GetDC, given back with ReleaseDC.
-class WindowDC {
+// A window's device context from `acquire`, given back with ReleaseDC.
+template <auto acquire>
+class ReleasedDC {
  public:
-  explicit WindowDC(HWND wnd) : m_wnd(wnd), m_dc(::GetDC(wnd)) {}
-  ~WindowDC() {
+  explicit ReleasedDC(HWND wnd) : m_wnd(wnd), m_dc(acquire(wnd)) {}
+  ~ReleasedDC() {
     if (m_dc) ::ReleaseDC(m_wnd, m_dc);
   }
-  WindowDC(const WindowDC&) = delete;
-  WindowDC& operator=(const WindowDC&) = delete;
+  ReleasedDC(const ReleasedDC&) = delete;
+  ReleasedDC& operator=(const ReleasedDC&) = delete;
   HDC get() const { return m_dc; }
+  explicit operator bool() const { return m_dc != nullptr; }
 
  private:
   HWND m_wnd;
   HDC m_dc;
 };
+// The client area's (GetDC; the screen's for a null window).
+using WindowDC = ReleasedDC<::GetDC>;
+// The whole window's, frame included (GetWindowDC).
+using WholeWindowDC = ReleasedDC<::GetWindowDC>;
 
 // BeginPaint/EndPaint as a scope.
 class PaintDC {

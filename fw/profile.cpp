@@ -2,28 +2,14 @@
 
 #include <vector>
 
+#include "fw/handles.h"
+
 namespace fw {
-
-namespace {
-
-class Key {
- public:
-  ~Key() {
-    if (m_key) ::RegCloseKey(m_key);
-  }
-  HKEY* put() { return &m_key; }
-  HKEY get() const { return m_key; }
-
- private:
-  HKEY m_key = nullptr;
-};
-
-}  // namespace
 
 tstring Profile::KeyPath() const { return _T("Software\\") + m_company + _T("\\") + m_application; }
 
 tstring Profile::GetString(const TCHAR* section, const TCHAR* entry, const tstring& def) const {
-  Key key;
+  UniqueKey key;
   if (::RegOpenKeyEx(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_QUERY_VALUE,
                      key.put()) != ERROR_SUCCESS)
     return def;
@@ -41,7 +27,7 @@ tstring Profile::GetString(const TCHAR* section, const TCHAR* entry, const tstri
 }
 
 bool Profile::WriteString(const TCHAR* section, const TCHAR* entry, const tstring& value) const {
-  Key key;
+  UniqueKey key;
   if (::RegCreateKeyEx(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, nullptr, 0,
                        KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
     return false;
@@ -50,7 +36,7 @@ bool Profile::WriteString(const TCHAR* section, const TCHAR* entry, const tstrin
 }
 
 UINT Profile::GetInt(const TCHAR* section, const TCHAR* entry, UINT def) const {
-  Key key;
+  UniqueKey key;
   if (::RegOpenKeyEx(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_QUERY_VALUE,
                      key.put()) != ERROR_SUCCESS)
     return def;
@@ -63,7 +49,7 @@ UINT Profile::GetInt(const TCHAR* section, const TCHAR* entry, UINT def) const {
 }
 
 bool Profile::WriteInt(const TCHAR* section, const TCHAR* entry, UINT value) const {
-  Key key;
+  UniqueKey key;
   if (::RegCreateKeyEx(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, nullptr, 0,
                        KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
     return false;

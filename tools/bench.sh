@@ -261,7 +261,7 @@ PY
 echo "== media: our mplayer.exe previewing a 1280x720 clip into 320x180 under Wine, beside Debian's mplayer -vo x11"
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=24000/1001:duration=12" \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p "$tmp/preview.mp4"
-ours=$(wine "$win/preview_host.exe" "$(winpath "$win/bin/mplayer.exe")" "$(winpath "$tmp/preview.mp4")" 10 direct3d |
+ours=$(wine "$win/preview_host.exe" "$(winpath "$win")" "$(winpath "$tmp/preview.mp4")" 10 direct3d |
   tr -d '\r' | tail -n 1)
 /usr/bin/time -f "%U %S" -o "$tmp/mplayer.cpu" mplayer -really-quiet -nosound -vo x11 -zoom -x 320 -y 180 \
   -endpos 10 "$tmp/preview.mp4" >/dev/null 2>&1 || true
@@ -302,7 +302,7 @@ else
   ffmpeg -nostdin -v error -y -copyts -f pulse -t 16 -i vt.monitor -c:a pcm_s16le "$tmp/heard.mkv" &
   heard_pid=$!
   sleep 2  # the monitor's recording takes a moment to start
-  wine "$win/preview_host.exe" "$(winpath "$win/bin/mplayer.exe")" "$(winpath "$tmp/flashes.avi")" 13 direct3d \
+  wine "$win/preview_host.exe" "$(winpath "$win")" "$(winpath "$tmp/flashes.avi")" 13 direct3d \
     >/dev/null 2>&1 || true
   wait "$seen_pid" "$heard_pid" 2>/dev/null || true
   # A file's picture brightness (timestamp,brightness lines, and the time

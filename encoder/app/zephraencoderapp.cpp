@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <utility>
 
 #include "encoder/app/appfolder.h"
 #include "fw/resources.h"
@@ -70,7 +71,6 @@ bool CZephraEncoderApp::InitInstance() {
     LoadLanguageLibrary(static_cast<LCID>(_wtoi(lcidText.c_str())));
   } else {
     m_nCurrentLcid = ::GetUserDefaultUILanguage();
-    m_hLangLibrary = nullptr;
     LoadLanguageLibrary(m_nCurrentLcid);
   }
 
@@ -114,25 +114,26 @@ void CZephraEncoderApp::LoadLanguageLibrary(LCID lcid) {
   m_nCurrentLcid = lcid;
 
   UnloadLanguageLibrary();
-  m_hLangLibrary = ::LoadLibraryW(path.c_str());
-  if (!m_hLangLibrary) {
+  m_langLibrary.reset(::LoadLibraryW(path.c_str()));
+  if (!m_langLibrary) {
     // The English library instead; the requested abbreviation stays (the
     // about box looks for that language's licence text).
-    m_hLangLibrary = ::LoadLibraryW(fw::Format(L"%sLANG_ENU.DLL", GetAppFolder().c_str()).c_str());
+    m_langLibrary.reset(
+        ::LoadLibraryW(fw::Format(L"%sLANG_ENU.DLL", GetAppFolder().c_str()).c_str()));
     m_nCurrentLcid = kEnglishLcid;
   }
-  if (m_hLangLibrary) {
-    fw::SetResourceModule(m_hLangLibrary);
+  if (m_langLibrary) {
+    fw::SetResourceModule(m_langLibrary.get());
   } else {
     fw::AppMessageBox(L"Language file not found!!!", MB_OK | MB_ICONWARNING);
   }
 }
 
 void CZephraEncoderApp::UnloadLanguageLibrary() {
-  if (!m_hLangLibrary) return;
+  if (!m_langLibrary) return;
+  // Back to the program's own resources before the library goes.
   fw::SetResourceModule(m_hProgramResources);
-  ::FreeLibrary(m_hLangLibrary);
-  m_hLangLibrary = nullptr;
+  m_langLibrary.reset();
 }
 
 void CZephraEncoderApp::ChangeLanguage(LCID lcid) {
@@ -143,18 +144,18 @@ void CZephraEncoderApp::ChangeLanguage(LCID lcid) {
 
 bool CZephraEncoderApp::StartNewInstance() {
   ReleaseRestartMutex();
-  m_hRestartMutex = ::CreateMutexW(nullptr, TRUE, kRestartMutexName);
+  HANDLE created = ::CreateMutexW(nullptr, TRUE, kRestartMutexName);
   DWORD error = ::GetLastError();
-  if (!m_hRestartMutex || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
+  m_restartMutex.reset(created);
+  if (!m_restartMutex || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
     // Another restart is under way: wait for it to finish, then give up.
-    HANDLE mutex = m_hRestartMutex ? m_hRestartMutex
-                                   : ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
-                                                  kRestartMutexName);
-    m_hRestartMutex = nullptr;
+    fw::UniqueHandle mutex =
+        m_restartMutex ? std::move(m_restartMutex)
+                       : fw::UniqueHandle(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
+                                                       kRestartMutexName));
     if (mutex) {
-      DWORD wait = ::WaitForSingleObject(mutex, INFINITE);
-      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ::ReleaseMutex(mutex);
-      ::CloseHandle(mutex);
+      DWORD wait = ::WaitForSingleObject(mutex.get(), INFINITE);
+      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ::ReleaseMutex(mutex.get());
     }
     return false;
   }
@@ -171,29 +172,28 @@ bool CZephraEncoderApp::StartNewInstance() {
     fw::Trace(L"ZephraEncoder: restart failed: %s\n", fw::ErrorText(::GetLastError()).c_str());
     return false;
   }
-  ::CloseHandle(pi.hThread);
-  ::CloseHandle(pi.hProcess);
+  // Nothing waits for the new copy: its handles go at once.
+  fw::UniqueHandle thread(pi.hThread), process(pi.hProcess);
   return true;  // the mutex stays owned until this copy ends
 }
 
 void CZephraEncoderApp::WaitForPreviousInstance() {
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, kRestartMutexName);
+  HANDLE created = ::CreateMutexW(nullptr, FALSE, kRestartMutexName);
   DWORD error = ::GetLastError();
+  fw::UniqueHandle mutex(created);
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
-    if (!mutex) mutex = ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kRestartMutexName);
+    if (!mutex) mutex.reset(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kRestartMutexName));
     if (mutex) {
-      DWORD wait = ::WaitForSingleObject(mutex, INFINITE);
-      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ::ReleaseMutex(mutex);
+      DWORD wait = ::WaitForSingleObject(mutex.get(), INFINITE);
+      if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ::ReleaseMutex(mutex.get());
     }
   }
-  if (mutex) ::CloseHandle(mutex);
 }
 
 void CZephraEncoderApp::ReleaseRestartMutex() {
-  if (!m_hRestartMutex) return;
-  ::ReleaseMutex(m_hRestartMutex);
-  ::CloseHandle(m_hRestartMutex);
-  m_hRestartMutex = nullptr;
+  if (!m_restartMutex) return;
+  ::ReleaseMutex(m_restartMutex.get());
+  m_restartMutex.reset();
 }
 
 CZephraEncoderApp::LanguageCommand CZephraEncoderApp::OnLanguageCommand(UINT id) {

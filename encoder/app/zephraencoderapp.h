@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fw/app.h"
+#include "fw/handles.h"
 #include "fw/profile.h"
 
 class CZephraEncoderDlg;
@@ -60,7 +61,7 @@ class CZephraEncoderApp : public fw::App {
   LCID CurrentLcid() const { return m_nCurrentLcid; }
   const std::wstring& LanguageAbbrev() const { return m_strLangAbbrev; }
   const std::vector<LCID>& AvailableLanguages() const { return m_arrLanguages; }
-  HMODULE LanguageLibrary() const { return m_hLangLibrary; }
+  HMODULE LanguageLibrary() const { return m_langLibrary.get(); }
   const fw::Profile& Profile() const { return m_profile; }
 
   // The main dialog while it runs (set by the main window itself).
@@ -79,11 +80,11 @@ class CZephraEncoderApp : public fw::App {
 
   std::wstring m_strLangAbbrev;
   LCID m_nCurrentLcid = 0;
-  HMODULE m_hLangLibrary = nullptr;
+  fw::UniqueModule m_langLibrary;
   HINSTANCE m_hProgramResources = nullptr;
   std::vector<LCID> m_arrLanguages;
   CZephraEncoderDlg* m_pMainDialog = nullptr;
-  HANDLE m_hRestartMutex = nullptr;
+  fw::UniqueHandle m_restartMutex;  // owned from a language change to the end
   fw::Profile m_profile;
 };
 

@@ -124,19 +124,6 @@ void SetWindowThemeOff(HWND wnd, bool off) {
   fn(wnd, off ? L" " : nullptr, off ? L" " : nullptr);
 }
 
-void Pump(HWND dlg, DWORD ms = 100) {
-  DWORD end = ::GetTickCount() + ms;
-  do {
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (dlg && ::IsDialogMessage(dlg, &msg)) continue;
-      ::TranslateMessage(&msg);
-      ::DispatchMessage(&msg);
-    }
-    ::Sleep(5);
-  } while (static_cast<LONG>(::GetTickCount() - end) < 0);
-}
-
 bool Near(COLORREF a, COLORREF b, int tolerance) {
   return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
          std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
@@ -333,7 +320,7 @@ class Controls : public ::testing::Test {
     ::SetWindowPos(wnd, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     ::SetForegroundWindow(wnd);
     ::SetFocus(item(kEdit));
-    Pump(wnd, 200);
+    wintest::Pump(200, wnd);
   }
   HWND item(int id) const { return ::GetDlgItem(wnd, id); }
   void Post(int id, UINT msg, WPARAM wp, LPARAM lp) { ::PostMessage(item(id), msg, wp, lp); }
@@ -361,7 +348,7 @@ TEST_F(Controls, BitmapButtonShowsItsFocusImageWhileThePointerIsOverIt) {
   ::SendMessage(button, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
   Post(kBitmapButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
   Post(kBitmapButton, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-  Pump(wnd);
+  wintest::Pump(100, wnd);
   EXPECT_EQ(dlg.clicks[kBitmapButton], 1);
   EXPECT_EQ(::GetFocus(), item(kEdit));
 }
@@ -545,14 +532,14 @@ TEST_F(Controls, SpaceAndEnterClickOnceWithoutRepeatAndTabMovesOn) {
     Post(id, WM_KEYDOWN, key, scan | 1);
     for (int i = 0; i < 5; ++i) Post(id, WM_KEYDOWN, key, scan | 1 | (1 << 30));  // held down
     Post(id, WM_KEYUP, key, scan | 1 | (1 << 30) | (1u << 31));
-    Pump(wnd);
+    wintest::Pump(100, wnd);
     EXPECT_EQ(dlg.clicks[id], 1) << "key " << key;
     EXPECT_EQ(dlg.clicks[IDOK], 0);
   }
   ::SetFocus(button);
   Post(id, WM_KEYDOWN, VK_TAB, 0x000F0001);
   Post(id, WM_KEYUP, VK_TAB, 0xC00F0001);
-  Pump(wnd);
+  wintest::Pump(100, wnd);
   EXPECT_NE(::GetFocus(), button);
 }
 
@@ -563,7 +550,7 @@ TEST_F(Controls, DoubleClickGivesTwoClicks) {
   Post(id, WM_LBUTTONUP, 0, at);
   Post(id, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
   Post(id, WM_LBUTTONUP, 0, at);
-  Pump(wnd);
+  wintest::Pump(100, wnd);
   EXPECT_EQ(dlg.clicks[id], 2);
   EXPECT_EQ(::SendMessage(item(id), BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "released again";
 }
@@ -575,7 +562,7 @@ TEST_F(Controls, ToggleButtonLatches) {
   auto click = [&](LPARAM up) {
     Post(id, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     Post(id, WM_LBUTTONUP, 0, up);
-    Pump(wnd);
+    wintest::Pump(100, wnd);
   };
   click(MAKELPARAM(5, 5));
   EXPECT_TRUE(b.GetToggleState());
@@ -597,7 +584,7 @@ TEST_F(Controls, Screenshot) {
   dlg.themed[4].SetToggleState(true);
   dlg.classic[4].SetToggleState(true);
   ::RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Pump(wnd, 300);
+  wintest::Pump(300, wnd);
   EXPECT_FALSE(wintest::SaveScreenshot("encoder_controls").empty());
 
   // The title menu as its owner shows it; pictured while open, then closed with Esc.

@@ -261,15 +261,14 @@ void CXButtonXP::SaveParentBackground() {
   ::OffsetRect(&m_rectParentBg, -pw.left, -pw.top);
   const int w = wr.right - wr.left, h = wr.bottom - wr.top;
   m_bmpParentBg.reset();
-  HDC parentDC = ::GetWindowDC(parent);
-  if (parentDC) {
-    fw::MemoryDC mem(parentDC);
-    m_bmpParentBg.reset(::CreateCompatibleBitmap(parentDC, w, h));
+  if (fw::WholeWindowDC parentDC(parent); parentDC) {
+    fw::MemoryDC mem(parentDC.get());
+    m_bmpParentBg.reset(::CreateCompatibleBitmap(parentDC.get(), w, h));
     if (mem && m_bmpParentBg) {
       fw::SelectGuard select(mem.get(), m_bmpParentBg.get());
-      ::BitBlt(mem.get(), 0, 0, w, h, parentDC, m_rectParentBg.left, m_rectParentBg.top, SRCCOPY);
+      ::BitBlt(mem.get(), 0, 0, w, h, parentDC.get(), m_rectParentBg.left, m_rectParentBg.top,
+               SRCCOPY);
     }
-    ::ReleaseDC(parent, parentDC);
   }
 
   if (visible) {

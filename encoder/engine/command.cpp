@@ -64,6 +64,16 @@ std::wstring IdentifyCommand(const std::wstring& appFolder, const std::wstring& 
                 appFolder.c_str(), source.c_str());
 }
 
+std::wstring PreviewCommand(const std::wstring& appFolder, const std::wstring& windowsFolder,
+                            const std::wstring& videoOutput, long long window,
+                            const std::wstring& source) {
+  std::wstring folder = appFolder;
+  if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  return Format(L"\"%ls\\bin\\mplayer.exe\" -font \"%ls\\Fonts\\gulim.ttc\" -vo %ls -vf scale "
+                L"-subcp cp949 -osdlevel 0 -wid %lld \"%ls\"",
+                folder.c_str(), windowsFolder.c_str(), videoOutput.c_str(), window, source.c_str());
+}
+
 double OutputFrameRate(double identified) {
   return identified > kMaxFrameRate ? kReplacementFrameRate : identified;
 }

@@ -1,5 +1,6 @@
-// The MPlayer identification command and the MEncoder conversion command of
-// one video, built from fixed option texts. Portable.
+// The command lines the Encoder runs: MPlayer's identification and preview
+// of one video and MEncoder's conversion, built from fixed option texts.
+// Portable.
 #pragma once
 
 #include <string>
@@ -29,6 +30,17 @@ std::wstring SubtitleOptions(const std::wstring& windowsFolder);
 
 // "\"%sbin\\mplayer.exe\" -nosound -vo null -frames 1 -really-quiet -identify \"%s\""
 std::wstring IdentifyCommand(const std::wstring& appFolder, const std::wstring& source);
+
+// The preview: "\"%s\\bin\\mplayer.exe\" -font \"%s\\Fonts\\gulim.ttc\" -vo %s -vf scale
+// -subcp cp949 -osdlevel 0 -wid %d \"%s\"" of the program folder (with or without its
+// trailing backslash), the Windows folder, the video output ("direct3d", "gl", "gl2"), the
+// window the player draws into and the video.
+std::wstring PreviewCommand(const std::wstring& appFolder, const std::wstring& windowsFolder,
+                            const std::wstring& videoOutput, long long window,
+                            const std::wstring& source);
+// The class and the title of the window the preview player makes inside the
+// window it is given.
+inline constexpr wchar_t kPlayerWindowName[] = L"MPlayer - The Movie Player";
 
 // Frame rates above 30 become 29.97.
 double OutputFrameRate(double identified);

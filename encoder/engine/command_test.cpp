@@ -34,6 +34,16 @@ TEST(Command, IdentifyCommand) {
             L"-really-quiet -identify \"C:\\V\\a.mkv\"");
 }
 
+TEST(Command, PreviewCommand) {
+  const wchar_t kWant[] =
+      L"\"C:\\Program Files\\Zephra Encoder\\bin\\mplayer.exe\" -font "
+      L"\"C:\\Windows\\Fonts\\gulim.ttc\" -vo gl -vf scale -subcp cp949 -osdlevel 0 -wid 1051442 "
+      L"\"C:\\V\\a b.mkv\"";
+  // The program folder as the program knows it (a trailing backslash) or without one.
+  for (const wchar_t* app : {L"C:\\Program Files\\Zephra Encoder\\", L"C:\\Program Files\\Zephra Encoder"})
+    EXPECT_EQ(PreviewCommand(app, L"C:\\Windows", L"gl", 0x100B32, L"C:\\V\\a b.mkv"), kWant) << app;
+}
+
 TEST(Command, ConversionCommandBlankForBlank) {
   std::wstring app = L"C:\\Program Files\\Zephra Encoder\\";
   std::wstring src = L"C:\\Videos\\movie.mkv";

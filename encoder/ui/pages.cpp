@@ -6,7 +6,6 @@
 #include "fw/resources.h"
 
 #include "encoder/res/resource.h"
-#include "encoder/ui/zephraencoderdlg.h"
 
 
 namespace {
@@ -79,7 +78,7 @@ void ErasePageInsideFrame(HWND page, HWND frame, HDC dc) {
 
 // ---- STEP1 ----
 
-STEP1::STEP1(CZephraEncoderDlg& owner) : fw::Dialog(IDD_STEP1), m_owner(owner) {}
+STEP1::STEP1(PageOwner& owner) : fw::Dialog(IDD_STEP1), m_owner(owner) {}
 
 BOOL STEP1::OnInitDialog() {
   m_help.reset(PageTexts::MakeFont(L"Verdana", 15));
@@ -120,7 +119,7 @@ bool STEP1::OnCommand(UINT id, UINT code, HWND) {
       m_owner.AddFilesDialog();
       return true;
     case IDC_CLEAR_LIST:
-      ListView_DeleteAllItems(m_owner.GetItem(IDC_FILE_LIST));
+      m_owner.ClearFileList();
       return true;
     case IDC_PREVIEW:
       m_owner.TogglePreview();
@@ -135,7 +134,7 @@ bool STEP1::OnCommand(UINT id, UINT code, HWND) {
 
 bool STEP1::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_ERASEBKGND) {
-    ErasePageInsideFrame(m_hWnd, m_owner.GetItem(IDC_PAGE_FRAME), reinterpret_cast<HDC>(wp));
+    ErasePageInsideFrame(m_hWnd, m_owner.PageFrame(), reinterpret_cast<HDC>(wp));
     result = TRUE;
     return true;
   }
@@ -150,7 +149,7 @@ bool STEP1::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 
 // ---- STEP3 ----
 
-STEP3::STEP3(CZephraEncoderDlg& owner) : fw::Dialog(IDD_STEP3), m_owner(owner) {}
+STEP3::STEP3(PageOwner& owner) : fw::Dialog(IDD_STEP3), m_owner(owner) {}
 
 BOOL STEP3::OnInitDialog() {
   m_arial16.reset(PageTexts::MakeFont(L"Arial", 16));
@@ -175,7 +174,7 @@ bool STEP3::OnCommand(UINT id, UINT code, HWND) {
 
 bool STEP3::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_ERASEBKGND) {
-    ErasePageInsideFrame(m_hWnd, m_owner.GetItem(IDC_PAGE_FRAME), reinterpret_cast<HDC>(wp));
+    ErasePageInsideFrame(m_hWnd, m_owner.PageFrame(), reinterpret_cast<HDC>(wp));
     result = TRUE;
     return true;
   }

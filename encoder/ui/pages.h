@@ -1,6 +1,6 @@
 // The two wizard pages shown inside the main window's page frame: the file
 // page STEP1 and the progress page STEP3. Both are child dialogs; their
-// buttons act on the main window.
+// buttons act on the main window through PageOwner.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +12,19 @@
 #include "fw/dialog.h"
 #include "fw/handles.h"
 
-class CZephraEncoderDlg;
+// What the pages' buttons ask of the main window.
+class PageOwner {
+ public:
+  virtual void AddFilesDialog() = 0;
+  virtual void ClearFileList() = 0;
+  virtual void TogglePreview() = 0;
+  virtual void OpenOutputFolder() = 0;
+  // The group box the pages lie over.
+  virtual HWND PageFrame() const = 0;
+
+ protected:
+  ~PageOwner() = default;
+};
 
 // Text colours and fonts of the pages' static texts.
 class PageTexts {
@@ -23,7 +35,7 @@ class PageTexts {
 
 class STEP1 : public fw::Dialog {
  public:
-  explicit STEP1(CZephraEncoderDlg& owner);
+  explicit STEP1(PageOwner& owner);
 
   // Reads the radio group into m_nQuality (0..2; anything else counts as 1).
   void UpdateData();
@@ -40,14 +52,14 @@ class STEP1 : public fw::Dialog {
   void OnCancel() override {}
 
  private:
-  CZephraEncoderDlg& m_owner;
+  PageOwner& m_owner;
   fw::UniqueFont m_help, m_warning, m_arial16, m_arial15, m_verdana14;
   std::unique_ptr<ControlSkins> m_skins;
 };
 
 class STEP3 : public fw::Dialog {
  public:
-  explicit STEP3(CZephraEncoderDlg& owner);
+  explicit STEP3(PageOwner& owner);
 
   // Reads the "Shutdown after complete" check box into m_bShutdown.
   void UpdateData();
@@ -64,7 +76,7 @@ class STEP3 : public fw::Dialog {
   void OnCancel() override {}
 
  private:
-  CZephraEncoderDlg& m_owner;
+  PageOwner& m_owner;
   fw::UniqueFont m_arial16;
   std::unique_ptr<ControlSkins> m_skins;
 };

@@ -81,15 +81,12 @@ ControlSkins* ControlSkins::ForMainWindow(fw::Dialog& dlg) {
   s->m_title.SetTextColor(RGB(255, 255, 255));
   // The label's background is the strip's colour at the label's middle row.
   if (fw::UniqueBitmap strip{fw::LoadBitmapRes(IDB_TITLE)}) {
-    HDC screen = ::GetDC(nullptr);
-    {
-      fw::MemoryDC mem(screen);
-      fw::SelectGuard select(mem.get(), strip.get());
-      BITMAP bm{};
-      ::GetObjectW(strip.get(), sizeof bm, &bm);
-      s->m_title.SetBkColor(::GetPixel(mem.get(), bm.bmWidth / 4, bm.bmHeight / 2));
-    }
-    ::ReleaseDC(nullptr, screen);
+    fw::WindowDC screen(nullptr);
+    fw::MemoryDC mem(screen.get());
+    fw::SelectGuard select(mem.get(), strip.get());
+    BITMAP bm{};
+    ::GetObjectW(strip.get(), sizeof bm, &bm);
+    s->m_title.SetBkColor(::GetPixel(mem.get(), bm.bmWidth / 4, bm.bmHeight / 2));
   }
   dlg.AttachItem(IDC_BUSY, s->m_busy);
   s->m_busy.SetTextColor(RGB(255, 0, 0));

@@ -1,8 +1,10 @@
 // The Zephra Encoder's main window: a caption-less dialog with its own title
 // strip, the embedded preview on the left, the file list below it, and the
-// page frame on the right showing the file page or the progress page. It
-// drives the conversion queue (the checked entries of the file list) and
-// the preview player.
+// page frame on the right showing the file page or the progress page. The
+// window keeps what is its own — start-up, the routing of its messages, the
+// pages, the time label, the language and the about box — and hands the
+// rest to its parts: the file list (FileList), the conversion queue
+// (ConversionQueue) and the preview (PreviewController).
 #pragma once
 
 #include <windows.h>
@@ -11,24 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "encoder/engine/conversion.h"
 #include "encoder/engine/redirector.h"
+#include "encoder/ui/conversionqueue.h"
+#include "encoder/ui/filelist.h"
 #include "encoder/ui/pages.h"
+#include "encoder/ui/previewcontroller.h"
 #include "encoder/ui/skins.h"
 #include "fw/dialog.h"
 #include "fw/handles.h"
-#include "fw/msgfilter.h"
 
-// The conversion redirector of the main window. A read error on MEncoder's
-// output pipe ends the reader without the end marker, so no
-// WM_ENCODE_FINISHED would ever come and the run would hang in Encoding:
-// such a run ends as failed instead.
-class CConversionRedirector : public CDemoRedirector {
- public:
-  void OnRedirectError(const wchar_t* text) override;
-};
-
-class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::MessageFilter {
+class CZephraEncoderDlg : public fw::Dialog,
+                          private PageOwner,
+                          private ConversionQueue::Window,
+                          private PreviewController::Window {
  public:
   explicit CZephraEncoderDlg(HWND parent = nullptr);
   ~CZephraEncoderDlg() override;
@@ -41,72 +38,42 @@ class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::
   // program's folder, with its trailing backslash.
   std::wstring m_strAppFolder;
 
-  // The file list.
-  void AddDroppedFiles(HDROP drop);
-  void AddFilesDialog();
-  void AddFile(const std::wstring& path);  // appended, selected, checked
-  void OpenOutputFolder();
+  // The Preview button and a double click in the list: the selected video
+  // previewed, or the preview stopped.
+  void TogglePreview() override;
 
   // Pages.
   void GoToFilePage();
   void ShowFilePage();
   void ShowProgressPage();
 
-  // The conversion queue.
-  void BeginConversion();
-  void ConvertNext();
-  void OnEncodeFinished();
-  void StopConversion();
-  void AppendLog(const std::wstring& text);
-  void AppendLogString(UINT id);
-  void OnConvertButton();
-
-  // The preview.
-  void TogglePreview();
-  void StartPreview(const std::wstring& path);
-  void ShowPreviewWindow();
-  bool FindPlayerWindow();
-  void StopPreview();
-  void Seek(bool forward);
-
+  // The time label (and the position slider, or the progress bar while
+  // converting), once a second.
   void UpdateTimeDisplay();
 
-  // State, read by the pages and the tests.
-  bool m_bConverting = false;
-  bool m_bFinished = false;
-  int m_nCurIndex = 0;
-  int m_nConverted = 0;
+  // State, read by the tests.
   bool m_bProgressShown = false;
-  int m_nLength = 0;
+  int m_nLength = 0;  // of the video, in the time label
   int m_nPosition = 0;
-  std::wstring m_strOutputFolder;
-  HWND m_hPlayerWnd = nullptr;
-  HWND m_hPreviewArea = nullptr;  // a child of the preview frame, not of the window
   RECT m_rcPage{};  // left, top, right = width, bottom = height
 
-  CRedirMediaInfo m_redirInfo;
-  CRedirMPlayer m_redirPlayer;
-  CConversionRedirector m_redirEncoder;
+ private:
+  WindowPoster m_poster;  // before the parts: their reader threads post through it
+
+ public:
   STEP1 m_step1;
   STEP3 m_step3;
-
-  // ConversionHost.
-  int UpdateQualityIndex() override;
-  void SetDisplayedLength(int seconds) override { m_nLength = seconds; }
-  void SetOutputFolder(const std::wstring& folder) override { m_strOutputFolder = folder; }
-  void SetProgressRange(int low, int high) override;
-  void SetProgressPos(int pos) override;
-  void ShowReinstallMessage() override;
-  MessagePoster* OwnerWindow() override { return &m_poster; }
+  FileList m_files;
+  ConversionQueue m_queue;
+  PreviewController m_preview;
 
  protected:
   BOOL OnInitDialog() override;
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
   bool OnCommand(UINT id, UINT code, HWND ctl) override;
   bool OnNotify(NMHDR* hdr, LRESULT& result) override;
+  void OnTimer(UINT_PTR id) override;
   void OnDestroyed() override;
-  // Mouse wheel anywhere in the program: seek the preview.
-  bool PreTranslateMessage(MSG& msg) override;
 
  private:
   // Something modal of the window is open: a question, a message box, the
@@ -129,7 +96,25 @@ class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::
   // Stops the children and the reader threads at the window's end.
   void EndChildren();
 
-  void SetBusy(bool busy);
+  // PageOwner: the pages' buttons.
+  void AddFilesDialog() override;
+  void ClearFileList() override { m_files.Clear(); }
+  void OpenOutputFolder() override;
+  HWND PageFrame() const override;
+
+  // ConversionQueue::Window and PreviewController::Window.
+  int Ask(UINT id, UINT type) override;
+  int ShowMessageBox(const std::wstring& text, UINT type) override;
+  void SetBusy(bool busy) override;
+  void SetDisplayedLength(int seconds) override { m_nLength = seconds; }
+  void OnQueueStopped() override;
+  void OnQueueEnded() override;
+
+  // The Convert button: Convert on the file page, Stop or Exit on the
+  // progress page.
+  void BeginConversion();
+  void OnStopOrExit();
+
   void SetConvertButton(UINT icon, UINT text);
   void SetButtonIcon(int id, UINT icon);
   void AttachSkins();
@@ -139,19 +124,10 @@ class CZephraEncoderDlg : public fw::Dialog, public ConversionHost, private fw::
   void OnCloseButton();
   void ShowAbout();
   void ShowLanguageMenu();
-  int Ask(UINT id, UINT type);
-  int ShowMessageBox(const std::wstring& text, UINT type);
-  HWND FindPlayer() const;
-  void TerminateChild(CRedirector& redirector);
-  std::wstring ProgramFolder() const;
-  void PaintIcon();
 
-  HWND m_hList = nullptr;
   int m_nModalDepth = 0;
   std::vector<UINT> m_deferredMessages;  // in the order they came
-  WindowPoster m_poster;
   fw::UniqueFont m_heavyFont;
-  fw::UniqueBrush m_busyBrush;
-  HICON m_hIcon = nullptr;
+  HICON m_hIcon = nullptr;  // shared: never destroyed
   std::unique_ptr<ControlSkins> m_skins;
 };

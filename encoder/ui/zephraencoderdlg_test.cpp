@@ -23,10 +23,12 @@
 
 #include "encoder/app/appfolder.h"
 #include "encoder/app/shutdown.h"
+#include "encoder/engine/command.h"
 #include "fw/resources.h"
 #include "encoder/ui/previewfit.h"
 #include "encoder/res/resource.h"
 #include "tests/support/aviinfo.h"
+#include "tests/support/encoderwindow.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/wintest.h"
 
@@ -34,154 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-// Runs this thread's messages for `ms`, or until `done` holds.
-bool Pump(DWORD ms, const std::function<bool()>& done = nullptr) {
-  DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (done && done()) return true;
-    Sleep(10);
-  } while (GetTickCount() - start < ms);
-  return done ? done() : true;
-}
-
-// The icon a message box shows (none: nullptr).
-HICON BoxIcon(HWND box) {
-  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    if ((GetWindowLongPtrW(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(c))
-      return reinterpret_cast<HICON>(SendMessageW(c, STM_GETICON, 0, 0));
-  return nullptr;
-}
-
-// Answers the message boxes this thread shows: the first rule whose text
-// occurs in the box's text gives the button, after its action (run on the
-// answerer's thread while the box stays open); every text is recorded.
-class BoxAnswerer {
- public:
-  explicit BoxAnswerer(DWORD thread) : m_thread(thread), m_worker([this] { Run(); }) {}
-  ~BoxAnswerer() {
-    m_stop = true;
-    m_worker.join();
-  }
-  void Answer(const std::wstring& part, int button, std::function<void()> whileOpen = nullptr) {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_rules.insert(m_rules.begin(), {part, button, std::move(whileOpen)});
-  }
-  std::vector<std::wstring> Seen() {
-    std::lock_guard<std::mutex> g(m_lock);
-    return m_seen;
-  }
-  // Whether each box seen showed the question icon.
-  std::vector<bool> QuestionIcons() {
-    std::lock_guard<std::mutex> g(m_lock);
-    return m_questionIcons;
-  }
-
- private:
-  struct Rule {
-    std::wstring part;
-    int button;
-    std::function<void()> whileOpen;
-  };
-  void Run() {
-    while (!m_stop) {
-      m_found.clear();
-      EnumThreadWindows(m_thread, Visit, reinterpret_cast<LPARAM>(this));
-      for (HWND box : m_found) Handle(box);
-      Sleep(50);
-    }
-  }
-  static BOOL CALLBACK Visit(HWND wnd, LPARAM self) {
-    auto* me = reinterpret_cast<BoxAnswerer*>(self);
-    wchar_t cls[32] = {};
-    GetClassNameW(wnd, cls, 32);
-    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd) || !GetDlgItem(wnd, 0xFFFF)) return TRUE;
-    if (std::find(me->m_done.begin(), me->m_done.end(), wnd) == me->m_done.end()) me->m_found.push_back(wnd);
-    return TRUE;
-  }
-  void Handle(HWND box) {
-    wchar_t text[1024] = {};
-    GetDlgItemTextW(box, 0xFFFF, text, 1024);
-    Rule rule{L"", IDOK, nullptr};
-    {
-      std::lock_guard<std::mutex> g(m_lock);
-      for (const Rule& r : m_rules)
-        if (std::wstring(text).find(r.part) != std::wstring::npos) {
-          rule = r;
-          break;
-        }
-      m_seen.push_back(text);
-      m_questionIcons.push_back(BoxIcon(box) == LoadIconW(nullptr, IDI_QUESTION));
-    }
-    m_done.push_back(box);
-    if (rule.whileOpen) rule.whileOpen();
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(rule.button, BN_CLICKED), 0);
-  }
-
-  DWORD m_thread;
-  std::atomic<bool> m_stop{false};
-  std::mutex m_lock;
-  std::vector<Rule> m_rules;
-  std::vector<std::wstring> m_seen;
-  std::vector<bool> m_questionIcons;
-  std::vector<HWND> m_done, m_found;
-  std::thread m_worker;
-};
-
-// A window of the test's thread that counts the messages posted to it: once
-// one posted after a message of the window under test has arrived, that one
-// has been handled (one thread, one queue, in order).
-class QueueMarker {
- public:
-  QueueMarker() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"vt-queue-marker";
-    RegisterClassW(&wc);
-    m_wnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-  }
-  ~QueueMarker() { DestroyWindow(m_wnd); }
-  // Posts a mark; Passed(mark) once the test's thread has taken it, and so
-  // every message posted to that thread before it.
-  int Post() {
-    int mark = ++s_posted;
-    PostMessageW(m_wnd, WM_APP + 77, static_cast<WPARAM>(mark), 0);
-    return mark;
-  }
-  bool Passed(int mark) const { return s_arrived >= mark; }
-  // From another thread, while the test's thread runs a message loop.
-  bool Drain() {
-    int mark = Post();
-    return wintest::WaitUntil([&] { return Passed(mark); }, 60000);
-  }
-
- private:
-  static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_APP + 77) {
-      s_arrived = std::max(s_arrived.load(), static_cast<int>(wp));
-      return 0;
-    }
-    return DefWindowProcW(wnd, msg, wp, lp);
-  }
-  static std::atomic<int> s_posted, s_arrived;
-  HWND m_wnd;
-};
-std::atomic<int> QueueMarker::s_posted{0}, QueueMarker::s_arrived{0};
-
-// A handle of the process that `redirector` runs now (none: nullptr).
-HANDLE ChildOf(const CRedirector& redirector) {
-  HANDLE child = nullptr;
-  DuplicateHandle(GetCurrentProcess(), redirector.m_hChildProcess.load(), GetCurrentProcess(), &child, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
-  return child;
-}
+using encoderwindow::BoxAnswerer;
+using encoderwindow::ChildOf;
+using encoderwindow::ProgramFolder;
+using encoderwindow::QueueMarker;
+using encoderwindow::W;
+using wintest::MakeDrop;
+using wintest::Pump;
+using wintest::PumpUntil;
 
 // What the window asked of the system's shutdown.
 struct ShutdownRecord {
@@ -209,24 +71,6 @@ BOOL WINAPI RecordAbort(LPWSTR machine) {
   return g_shutdown.answer;
 }
 
-// A program folder: bin\mplayer.exe and bin\mencoder.exe as given.
-class ProgramFolder {
- public:
-  ProgramFolder(const wchar_t* mplayer, const wchar_t* mencoder) : dir("prog") {
-    fs::create_directories(dir / "bin\\identify");
-    std::wstring self = GetAppFolder(), bin = W(dir / "bin");
-    fs::copy_file(self + mplayer, bin + L"\\mplayer.exe");
-    fs::copy_file(self + mencoder, bin + L"\\mencoder.exe");
-    fs::copy_file(self + L"bridge.exe", bin + L"\\identify\\mplayer.exe");
-  }
-  // bin\mencoder.exe becomes the stand-in's slowed relay to the bridge.
-  void RelayEncoderToBridge() {
-    fs::create_directories(dir / "bin\\relay");
-    fs::copy_file(GetAppFolder() + L"bridge.exe", W(dir / "bin\\relay\\mencoder.exe"));
-  }
-  std::wstring Path() const { return W(dir.path()) + L"\\"; }
-  testpaths::TempFolder dir;
-};
 
 class MainWindow : public ::testing::Test {
  protected:
@@ -265,7 +109,7 @@ TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
   EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(IDC_PREV)));
   EXPECT_EQ(IsDlgButtonChecked(dlg.m_step1.GetSafeHwnd(), IDC_QUALITY_NORMAL), BST_CHECKED);
   EXPECT_FALSE(IsWindowVisible(dlg.m_step3.GetItem(IDC_PAUSE)));
-  EXPECT_EQ(GetParent(dlg.m_hPreviewArea), dlg.GetItem(IDC_PREVIEW_FRAME));
+  EXPECT_EQ(GetParent(dlg.m_preview.m_hPreviewArea), dlg.GetItem(IDC_PREVIEW_FRAME));
   // Black behind the picture, as on Windows (not Wine's grey window-frame colour).
   RECT frame;
   GetWindowRect(dlg.GetItem(IDC_PREVIEW_FRAME), &frame);
@@ -278,16 +122,16 @@ TEST_F(MainWindow, StartsOnTheFilePageWithNormalQuality) {
 
   // The time label: the position and length, then the percent while converting.
   dlg.m_nLength = 3725;
-  dlg.m_redirPlayer.m_nPosition = 61;
+  dlg.m_preview.m_redirPlayer.m_nPosition = 61;
   dlg.UpdateTimeDisplay();
   EXPECT_EQ(dlg.GetItemText(IDC_TIME), L"00:01:01/01:02:05");
   EXPECT_EQ(SendMessageW(dlg.GetItem(IDC_POSITION), TBM_GETPOS, 0, 0), 61);
-  dlg.m_bConverting = true;
-  dlg.m_redirEncoder.m_nPercent = 42;
+  dlg.m_queue.m_bConverting = true;
+  dlg.m_queue.m_redirEncoder.m_nPercent = 42;
   dlg.UpdateTimeDisplay();
   EXPECT_EQ(dlg.GetItemText(IDC_TIME), L" 42%");
   EXPECT_EQ(SendMessageW(dlg.m_step3.Progress(), PBM_GETPOS, 0, 0), 42);
-  dlg.m_bConverting = false;
+  dlg.m_queue.m_bConverting = false;
 }
 
 // Each page lies over the page frame: painted after the frame, it still shows
@@ -313,7 +157,7 @@ TEST_F(MainWindow, PagesShowTheFrameBeneathThem) {
 // The player draws into its window only when a frame is due and does not
 // repaint it: the preview frame's and area's own repaints must leave it be.
 TEST_F(MainWindow, PreviewAreaRepaintsLeaveThePlayersPicture) {
-  HWND frame = dlg.GetItem(IDC_PREVIEW_FRAME), area = dlg.m_hPreviewArea;
+  HWND frame = dlg.GetItem(IDC_PREVIEW_FRAME), area = dlg.m_preview.m_hPreviewArea;
   MoveWindow(area, 20, 10, 200, 120, TRUE);
   ShowWindow(area, SW_SHOW);
   WNDCLASSW wc = {};
@@ -350,23 +194,6 @@ TEST_F(MainWindow, PreviewAreaRepaintsLeaveThePlayersPicture) {
   DestroyWindow(player);
 }
 
-// A real drop handle, as the shell hands it to the window.
-HDROP MakeDrop(const std::vector<std::wstring>& paths) {
-  size_t chars = 1;
-  for (const std::wstring& p : paths) chars += p.size() + 1;
-  HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(mem));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  auto* out = reinterpret_cast<wchar_t*>(drop + 1);
-  for (const std::wstring& p : paths) {
-    std::copy(p.begin(), p.end(), out);
-    out += p.size() + 1;
-  }
-  GlobalUnlock(mem);
-  return static_cast<HDROP>(mem);
-}
-
 TEST_F(MainWindow, DroppedVideosAreAddedCheckedAndTheLastSelected) {
   std::vector<std::wstring> names{L"Clip.AVI", L"movie.mkv", L"talk.mpg", L"notes.txt", L"phone.mp4", L"a.mp"};
   std::vector<std::wstring> paths;
@@ -392,17 +219,17 @@ TEST_F(MainWindow, DroppedVideosAreAddedCheckedAndTheLastSelected) {
 }
 
 TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
-  dlg.AddFile(Source("first.avi", "ok"));
-  dlg.AddFile(Source("second.avi", "unsupported"));
-  dlg.AddFile(Source("skipped.avi", "ok"));
+  dlg.m_files.Add(Source("first.avi", "ok"));
+  dlg.m_files.Add(Source("second.avi", "unsupported"));
+  dlg.m_files.Add(Source("skipped.avi", "ok"));
   ListView_SetCheckState(List(), 2, FALSE);
-  dlg.AddFile(Source("third.avi", "broken"));
+  dlg.m_files.Add(Source("third.avi", "broken"));
   Click(dlg.GetItem(IDC_CONVERT));
   EXPECT_TRUE(IsWindowVisible(dlg.m_step3.GetSafeHwnd()));
   EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Stop");
   EXPECT_EQ(dlg.GetItemText(IDC_PAGE_FRAME), L"Step2");
   EXPECT_FALSE(IsWindowEnabled(List()));
-  ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+  ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_bFinished; }, 120000));
   EXPECT_EQ(Log(), L"\nfirst.avi file converting...OK.\n"
                    L"\nsecond.avi file converting...Unsupported file.\n"
                    L"\nthird.avi file converting...Failed.\n"
@@ -411,13 +238,13 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
   EXPECT_TRUE(Checked(1));
   EXPECT_FALSE(Checked(2));
   EXPECT_FALSE(Checked(3));
-  EXPECT_EQ(dlg.m_nConverted, 2);
+  EXPECT_EQ(dlg.m_queue.m_nConverted, 2);
   EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
   EXPECT_TRUE(IsWindowEnabled(List()));
   Pump(500);
   EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n2 file(s) converted.\n"});
   EXPECT_TRUE(fs::exists(videos / "VT_first.avi.avi"));
-  EXPECT_EQ(dlg.m_strOutputFolder, W(videos.path()));
+  EXPECT_EQ(dlg.m_queue.m_strOutputFolder, W(videos.path()));
 
   // Prev, then Convert again: only the entry still checked is tried.
   Click(dlg.GetItem(IDC_PREV));
@@ -425,24 +252,24 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
   EXPECT_EQ(dlg.GetItemText(IDC_PAGE_FRAME), L"Step1");
   EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(IDC_PREV)));
   Click(dlg.GetItem(IDC_CONVERT));
-  ASSERT_TRUE(Pump(60000, [&] { return dlg.m_bFinished; }));
+  ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_bFinished; }, 60000));
   EXPECT_NE(Log().find(L"\nsecond.avi file converting...Unsupported file.\n\n0 file(s) converted.\n"),
             std::wstring::npos);
 }
 
 TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
-  dlg.AddFile(Source("long.avi", "forever"));
+  dlg.m_files.Add(Source("long.avi", "forever"));
   Click(dlg.GetItem(IDC_CONVERT));
-  ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_redirEncoder.m_nPercent > 0; }, 30000));
   HANDLE child = nullptr;
-  DuplicateHandle(GetCurrentProcess(), dlg.m_redirEncoder.m_hChildProcess.load(), GetCurrentProcess(), &child,
+  DuplicateHandle(GetCurrentProcess(), dlg.m_queue.m_redirEncoder.m_hChildProcess.load(), GetCurrentProcess(), &child,
                   0, FALSE, DUPLICATE_SAME_ACCESS);
   ASSERT_NE(child, nullptr);
 
   boxes.Answer(L"Still do?", IDNO);
   Click(dlg.GetItem(IDC_CONVERT));
   Pump(1500);
-  EXPECT_TRUE(dlg.m_bConverting);
+  EXPECT_TRUE(dlg.m_queue.m_bConverting);
   EXPECT_EQ(WaitForSingleObject(child, 0), WAIT_TIMEOUT) << "No: the conversion goes on";
   EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Stop");
 
@@ -451,8 +278,8 @@ TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
   EXPECT_EQ(WaitForSingleObject(child, 5000), WAIT_OBJECT_0);
   CloseHandle(child);
   Pump(2500);
-  EXPECT_FALSE(dlg.m_bConverting);
-  EXPECT_TRUE(dlg.m_bFinished);
+  EXPECT_FALSE(dlg.m_queue.m_bConverting);
+  EXPECT_TRUE(dlg.m_queue.m_bFinished);
   EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Exit");
   std::wstring log = Log();
   EXPECT_EQ(log, L"\nlong.avi file converting...\nConversion has been canceled.\n");
@@ -462,10 +289,10 @@ TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
   // Prev while converting: the same question, then the file page.
   Click(dlg.GetItem(IDC_PREV));
   Click(dlg.GetItem(IDC_CONVERT));
-  ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_redirEncoder.m_nPercent > 0; }, 30000));
   Click(dlg.GetItem(IDC_PREV));
   Pump(1500);
-  EXPECT_FALSE(dlg.m_bConverting);
+  EXPECT_FALSE(dlg.m_queue.m_bConverting);
   EXPECT_TRUE(IsWindowVisible(dlg.m_step1.GetSafeHwnd()));
   EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Convert");
   EXPECT_NE(Log().rfind(L"long.avi file converting...\nConversion has been canceled.\n"), std::wstring::npos);
@@ -474,23 +301,23 @@ TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
 
 TEST_F(MainWindow, ReadErrorEndsTheEntryAsFailedAndEmptyQueueReportsZero) {
   Click(dlg.GetItem(IDC_CONVERT));
-  ASSERT_TRUE(Pump(10000, [&] { return dlg.m_bFinished; }));
+  ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_bFinished; }, 10000));
   EXPECT_EQ(Log(), L"\n0 file(s) converted.\n");
   Pump(500);
   EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n0 file(s) converted.\n"});
   Click(dlg.GetItem(IDC_PREV));
 
-  dlg.AddFile(Source("pipe.avi", "forever"));
-  dlg.AddFile(Source("next.avi", "ok"));
+  dlg.m_files.Add(Source("pipe.avi", "forever"));
+  dlg.m_files.Add(Source("next.avi", "ok"));
   Click(dlg.GetItem(IDC_CONVERT));
-  ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_redirEncoder.m_nPercent > 0; }, 30000));
   // Reading MEncoder's output fails: the reader reports it and ends.
   HANDLE child = nullptr;
-  DuplicateHandle(GetCurrentProcess(), dlg.m_redirEncoder.m_hChildProcess.load(), GetCurrentProcess(), &child,
+  DuplicateHandle(GetCurrentProcess(), dlg.m_queue.m_redirEncoder.m_hChildProcess.load(), GetCurrentProcess(), &child,
                   0, FALSE, DUPLICATE_SAME_ACCESS);
-  dlg.m_redirEncoder.ReleaseChild();
-  dlg.m_redirEncoder.OnRedirectError(L"Read stdout pipe error\r\n");
-  ASSERT_TRUE(Pump(60000, [&] { return dlg.m_bFinished; }));
+  dlg.m_queue.m_redirEncoder.ReleaseChild();
+  dlg.m_queue.m_redirEncoder.OnRedirectError(L"Read stdout pipe error\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_bFinished; }, 60000));
   TerminateProcess(child, 0);
   CloseHandle(child);
   std::wstring log = Log();
@@ -526,11 +353,11 @@ TEST_F(MainWindow, ShutdownAfterCompleteRequestsAndAbortsOnYes) {
     g_shutdown.answer = c.systemAccepts;
     size_t before = boxes.Seen().size();
     ListView_DeleteAllItems(List());
-    if (c.withFile) dlg.AddFile(Source("one.avi", "ok"));
+    if (c.withFile) dlg.m_files.Add(Source("one.avi", "ok"));
     boxes.Answer(abort, c.abortAnswer);
     Click(dlg.GetItem(IDC_CONVERT));
-    ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
-    EXPECT_EQ(dlg.m_nConverted, c.withFile ? 1 : 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_bFinished; }, 120000));
+    EXPECT_EQ(dlg.m_queue.m_nConverted, c.withFile ? 1 : 0);
     EXPECT_EQ(g_shutdown.initiated, c.initiated);
     EXPECT_EQ(g_shutdown.aborted, c.aborted);
     if (c.initiated) {
@@ -573,11 +400,11 @@ TEST_F(MainWindow, QueueWaitsForTheStillDoQuestion) {
     ListView_DeleteAllItems(List());
     fs::remove(videos / "gated.avi.go");
     size_t before = boxes.Seen().size();
-    dlg.AddFile(Source("gated.avi", "gated"));
-    dlg.AddFile(Source("next.avi", "ok"));
+    dlg.m_files.Add(Source("gated.avi", "gated"));
+    dlg.m_files.Add(Source("next.avi", "ok"));
     Click(dlg.GetItem(IDC_CONVERT));
-    ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
-    HANDLE child = ChildOf(dlg.m_redirEncoder);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_redirEncoder.m_nPercent > 0; }, 30000));
+    HANDLE child = ChildOf(dlg.m_queue.m_redirEncoder);
     ASSERT_NE(child, nullptr);
 
     bool ended = false, drained = false;
@@ -588,7 +415,7 @@ TEST_F(MainWindow, QueueWaitsForTheStillDoQuestion) {
       // the end, and the window's thread takes what was posted after it.
       std::ofstream(videos / "gated.avi.go") << "go\n";
       ended = WaitForSingleObject(child, 30000) == WAIT_OBJECT_0 &&
-              wintest::WaitUntil([&] { return dlg.m_redirEncoder.m_dwThreadId == 0; }, 30000);
+              wintest::WaitUntil([&] { return dlg.m_queue.m_redirEncoder.m_dwThreadId == 0; }, 30000);
       drained = queue.Drain();
       enabledUnderTheBox = IsWindowEnabled(dlg.GetSafeHwnd());
       logUnderTheBox = Log();
@@ -598,9 +425,9 @@ TEST_F(MainWindow, QueueWaitsForTheStillDoQuestion) {
     EXPECT_TRUE(ended && drained);
     EXPECT_FALSE(enabledUnderTheBox) << "the window was enabled under the question";
     EXPECT_EQ(logUnderTheBox, started);
-    ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_bFinished; }, 120000));
     int mark = queue.Post();  // after whatever the answer posted
-    ASSERT_TRUE(Pump(60000, [&] { return queue.Passed(mark); }));
+    ASSERT_TRUE(PumpUntil([&] { return queue.Passed(mark); }, 60000));
     EXPECT_EQ(Log(), c.log);
     std::vector<std::wstring> seen = boxes.Seen();
     EXPECT_EQ(std::vector<std::wstring>(seen.begin() + before, seen.end()), c.boxes);
@@ -617,8 +444,10 @@ void ExpectClosingEnds(CZephraEncoderDlg& dlg, CRedirector& running) {
   ASSERT_NE(reader, nullptr);
   DestroyWindow(dlg.GetSafeHwnd());
   EXPECT_EQ(WaitForSingleObject(reader, 0), WAIT_OBJECT_0) << "its reader outlived the window";
-  for (CRedirector* r : {static_cast<CRedirector*>(&dlg.m_redirInfo), static_cast<CRedirector*>(&dlg.m_redirPlayer),
-                         static_cast<CRedirector*>(&dlg.m_redirEncoder)})
+  for (CRedirector* r : {static_cast<CRedirector*>(&dlg.m_preview.m_redirInfo),
+                         static_cast<CRedirector*>(&dlg.m_preview.m_redirPlayer),
+                         static_cast<CRedirector*>(&dlg.m_queue.m_redirInfo),
+                         static_cast<CRedirector*>(&dlg.m_queue.m_redirEncoder)})
     EXPECT_EQ(r->m_dwThreadId, 0u);
   EXPECT_EQ(WaitForSingleObject(child, 30000), WAIT_OBJECT_0) << "the child outlived the window";
   CloseHandle(reader);
@@ -626,10 +455,10 @@ void ExpectClosingEnds(CZephraEncoderDlg& dlg, CRedirector& running) {
 }
 
 TEST_F(MainWindow, ClosingDuringAConversionEndsTheEncoderAndItsReader) {
-  dlg.AddFile(Source("long.avi", "forever"));
+  dlg.m_files.Add(Source("long.avi", "forever"));
   Click(dlg.GetItem(IDC_CONVERT));
-  ASSERT_TRUE(Pump(30000, [&] { return dlg.m_redirEncoder.m_nPercent > 0; }));
-  ExpectClosingEnds(dlg, dlg.m_redirEncoder);
+  ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_redirEncoder.m_nPercent > 0; }, 30000));
+  ExpectClosingEnds(dlg, dlg.m_queue.m_redirEncoder);
 }
 
 // One real conversion from a click: the real MPlayer and MEncoder through
@@ -652,18 +481,18 @@ TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
   ASSERT_EQ(ListView_GetItemCount(List()), 1);
   ASSERT_TRUE(Checked(0));
   Click(dlg.GetItem(IDC_CONVERT));
-  ASSERT_TRUE(dlg.m_bConverting) << std::string(Log().begin(), Log().end());
+  ASSERT_TRUE(dlg.m_queue.m_bConverting) << std::string(Log().begin(), Log().end());
   std::vector<std::wstring> labels;
   bool shot = false;
-  ASSERT_TRUE(Pump(240000, [&] {
+  ASSERT_TRUE(PumpUntil([&] {
     std::wstring label = dlg.GetItemText(IDC_TIME);
-    if (dlg.m_bConverting && (labels.empty() || labels.back() != label)) labels.push_back(label);
-    if (!shot && dlg.m_redirEncoder.m_nPercent >= 30) {
+    if (dlg.m_queue.m_bConverting && (labels.empty() || labels.back() != label)) labels.push_back(label);
+    if (!shot && dlg.m_queue.m_redirEncoder.m_nPercent >= 30) {
       wintest::SaveScreenshot("encoder-progress-page");
       shot = true;
     }
-    return dlg.m_bFinished;
-  }));
+    return dlg.m_queue.m_bFinished;
+  }, 240000));
   EXPECT_EQ(Log(), L"\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
   // The label changes with the one-second timer; the relay passes the status
   // lines on over some seconds: at least two percentages.
@@ -690,7 +519,7 @@ class Preview : public MainWindow {
     dlg.m_strAppFolder = players.Path();
     SetEnvironmentVariableW(L"VT_PREVIEW_LOG", W(log.path()).c_str());
     fs::copy_file(testpaths::Fixture("video/clip.mp4"), videos / "clip.mp4");
-    dlg.AddFile(W(videos / "clip.mp4"));
+    dlg.m_files.Add(W(videos / "clip.mp4"));
   }
   std::vector<std::string> PlayerLog() {
     std::vector<std::string> lines;
@@ -707,9 +536,9 @@ class Preview : public MainWindow {
     for (const std::string& l : PlayerLog()) n += l.rfind("start ", 0) == 0;
     return n;
   }
-  HWND Area() { return dlg.m_hPreviewArea; }
+  HWND Area() { return dlg.m_preview.m_hPreviewArea; }
   HWND Player() {
-    return FindWindowExW(Area(), nullptr, L"MPlayer - The Movie Player", L"MPlayer - The Movie Player");
+    return FindWindowExW(Area(), nullptr, kPlayerWindowName, kPlayerWindowName);
   }
 
   ProgramFolder players{L"preview_player.exe", L"encoder_child.exe"};
@@ -723,12 +552,12 @@ TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
   SetEnvironmentVariableW(L"VT_PREVIEW_SPEED", L"0.25");
   SetEnvironmentVariableW(L"VT_PREVIEW_SEEK", L"1");
   Click(dlg.m_step1.GetItem(IDC_PREVIEW));
-  EXPECT_TRUE(dlg.m_step1.m_bPreviewing);
+  EXPECT_TRUE(dlg.m_preview.m_bPreviewing);
   EXPECT_EQ(dlg.m_step1.GetItemText(IDC_PREVIEW), L"Stop Preview");
   EXPECT_EQ(PlayerLog(), (std::vector<std::string>{"start direct3d", "start gl"}));
-  EXPECT_EQ(dlg.m_redirInfo.m_nWidth, 1280);
+  EXPECT_EQ(dlg.m_preview.m_redirInfo.m_nWidth, 1280);
   EXPECT_EQ(dlg.m_nLength, 5);
-  ASSERT_TRUE(Pump(15000, [&] { return IsWindowVisible(Area()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Area()) != FALSE; }, 15000));
   RECT frame, area;
   GetClientRect(dlg.GetItem(IDC_PREVIEW_FRAME), &frame);
   GetWindowRect(Area(), &area);
@@ -750,16 +579,16 @@ TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
     PostMessageW(List(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
   std::vector<std::string> keys;
   // The player logs each key as it takes it; a loaded machine is slow to.
-  Pump(10000, [&] {
+  PumpUntil([&] {
     keys.clear();
     for (const std::string& l : PlayerLog())
       if (l.rfind("key ", 0) == 0) keys.push_back(l);
     return keys.size() >= 5;
-  });
+  }, 10000);
   EXPECT_EQ(keys, (std::vector<std::string>{"key right", "key left", "key left", "key right", "key right"}));
 
   // The video's own end puts the button back.
-  ASSERT_TRUE(Pump(30000, [&] { return !dlg.m_step1.m_bPreviewing; }));
+  ASSERT_TRUE(PumpUntil([&] { return !dlg.m_preview.m_bPreviewing; }, 30000));
   EXPECT_TRUE(Logged("end"));
   EXPECT_EQ(dlg.m_step1.GetItemText(IDC_PREVIEW), L"Preview");
   GetWindowRect(Area(), &area);
@@ -771,7 +600,7 @@ TEST_F(Preview, AllOutputsFailingStayIdleAndConvertStopsAPlayingPreview) {
     SetEnvironmentVariableW(name, L"error");
   Click(dlg.m_step1.GetItem(IDC_PREVIEW));
   Pump(1000);
-  EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
+  EXPECT_FALSE(dlg.m_preview.m_bPreviewing);
   EXPECT_EQ(Starts(), 3);
   EXPECT_TRUE(boxes.Seen().empty());
   EXPECT_TRUE(IsWindowEnabled(dlg.GetSafeHwnd()));
@@ -779,18 +608,18 @@ TEST_F(Preview, AllOutputsFailingStayIdleAndConvertStopsAPlayingPreview) {
   for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2"})
     SetEnvironmentVariableW(name, nullptr);
   Click(dlg.m_step1.GetItem(IDC_PREVIEW));
-  ASSERT_TRUE(dlg.m_step1.m_bPreviewing);
-  ASSERT_TRUE(Pump(15000, [&] { return Player() != nullptr; }));
+  ASSERT_TRUE(dlg.m_preview.m_bPreviewing);
+  ASSERT_TRUE(PumpUntil([&] { return Player() != nullptr; }, 15000));
   Click(dlg.GetItem(IDC_CONVERT));
   EXPECT_TRUE(Logged("quit"));
-  EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
-  ASSERT_TRUE(Pump(120000, [&] { return dlg.m_bFinished; }));
+  EXPECT_FALSE(dlg.m_preview.m_bPreviewing);
+  ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_bFinished; }, 120000));
 }
 
 TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
   SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"silent");
   Click(dlg.m_step1.GetItem(IDC_PREVIEW));
-  EXPECT_FALSE(dlg.m_step1.m_bPreviewing);
+  EXPECT_FALSE(dlg.m_preview.m_bPreviewing);
   Pump(500);
   EXPECT_EQ(Starts(), 1) << "an output that neither fails nor opens is kept";
   EXPECT_EQ(boxes.Seen(),
@@ -799,16 +628,16 @@ TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
   // Opened, but its window never comes: string 105.
   SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"nowindow");
   Click(dlg.m_step1.GetItem(IDC_PREVIEW));
-  ASSERT_TRUE(Pump(30000, [&] { return boxes.Seen().size() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return boxes.Seen().size() == 2; }, 30000));
   EXPECT_EQ(boxes.Seen()[1], L"After reinstalling the program, please try again!");
 }
 
 TEST_F(Preview, ClosingDuringAPreviewEndsThePlayerAndItsReader) {
   SetEnvironmentVariableW(L"VT_PREVIEW_SPEED", L"0.05");  // plays on for 100 s
   Click(dlg.m_step1.GetItem(IDC_PREVIEW));
-  ASSERT_TRUE(dlg.m_step1.m_bPreviewing);
-  ASSERT_TRUE(Pump(15000, [&] { return Player() != nullptr; }));
-  ExpectClosingEnds(dlg, dlg.m_redirPlayer);
+  ASSERT_TRUE(dlg.m_preview.m_bPreviewing);
+  ASSERT_TRUE(PumpUntil([&] { return Player() != nullptr; }, 15000));
+  ExpectClosingEnds(dlg, dlg.m_preview.m_redirPlayer);
 }
 
 // The same windows in Korean, from the Korean language library.
@@ -822,20 +651,20 @@ TEST_F(Preview, KoreanScreenshots) {
     ASSERT_TRUE(kor.Create());
     ShowWindow(dlg.GetSafeHwnd(), SW_HIDE);
     ShowWindow(kor.GetSafeHwnd(), SW_SHOW);
-    kor.AddFile(W(videos / "clip.mp4"));
-    kor.AddFile(Source("talk.avi", "forever"));
+    kor.m_files.Add(W(videos / "clip.mp4"));
+    kor.m_files.Add(Source("talk.avi", "forever"));
     ListView_SetItemState(kor.GetItem(IDC_FILE_LIST), 0, LVIS_SELECTED, LVIS_SELECTED);
     kor.TogglePreview();
-    ASSERT_TRUE(Pump(15000, [&] { return IsWindowVisible(kor.m_hPreviewArea) != FALSE; }));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(kor.m_preview.m_hPreviewArea) != FALSE; }, 15000));
     Pump(3000);
     wintest::SaveScreenshot("encoder-file-page-korean");
     ListView_SetCheckState(kor.GetItem(IDC_FILE_LIST), 0, FALSE);
     kor.m_strAppFolder = programs.Path();
     SendMessageW(kor.GetItem(IDC_CONVERT), BM_CLICK, 0, 0);
-    ASSERT_TRUE(Pump(30000, [&] { return kor.m_redirEncoder.m_nPercent >= 20; }));
+    ASSERT_TRUE(PumpUntil([&] { return kor.m_queue.m_redirEncoder.m_nPercent >= 20; }, 30000));
     Pump(1200);
     wintest::SaveScreenshot("encoder-progress-page-korean");
-    kor.StopConversion();
+    kor.m_queue.Stop();
   }
   fw::SetResourceModule(nullptr);
   FreeLibrary(korean);

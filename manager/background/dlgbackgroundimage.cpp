@@ -31,22 +31,6 @@ std::string JoinPath(const std::string& folder, const char* name) {
   return path + name;
 }
 
-// Owner of a FindFirstFile search.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE h) : m_h(h) {}
-  ~FindHandle() {
-    if (m_h != INVALID_HANDLE_VALUE) ::FindClose(m_h);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  explicit operator bool() const { return m_h != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return m_h; }
-
- private:
-  HANDLE m_h;
-};
-
 void ShowString(UINT type, UINT id) { ShowMessage(type, "%s", fw::LoadStr(id).c_str()); }
 
 }  // namespace
@@ -207,7 +191,7 @@ void CDlgBackgroundImage::FillImageList() {
 
   int count = 0;
   WIN32_FIND_DATAA found{};
-  FindHandle search(::FindFirstFileA(JoinPath(m_strCurDir, "*.*").c_str(), &found));
+  fw::UniqueFind search(::FindFirstFileA(JoinPath(m_strCurDir, "*.*").c_str(), &found));
   if (search) {
     auto insert = [this](int format, const char* name, const char* path) {
       InsertImageItem(format, name, path);
@@ -311,16 +295,15 @@ bool CDlgBackgroundImage::LoadPreview(const ImageItemData& item) {
   RECT area{};
   ::GetClientRect(m_preview.GetSafeHwnd(), &area);
   DecodedPicture decoded;
-  FIBITMAP* dib = LoadPictureForSize(item.format, item.path, static_cast<uint32_t>(area.right),
-                                     static_cast<uint32_t>(area.bottom), &decoded);
+  FreeImageBitmap dib = LoadPictureForSize(item.format, item.path, static_cast<uint32_t>(area.right),
+                                           static_cast<uint32_t>(area.bottom), &decoded);
   if (!dib) return false;
-  BITMAPINFO* info = FreeImage_GetInfo(dib);
-  size_t size = static_cast<size_t>(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib);
+  BITMAPINFO* info = FreeImage_GetInfo(dib.get());
+  size_t size = static_cast<size_t>(FreeImage_GetPitch(dib.get())) * FreeImage_GetHeight(dib.get());
   info->bmiHeader.biSizeImage = static_cast<DWORD>(size);
   m_preview.SetHeader(info);
   m_preview.SetTransparent(false, false);
-  m_preview.SetPixelData(FreeImage_GetBits(dib), size);
-  FreeImage_Unload(dib);
+  m_preview.SetPixelData(FreeImage_GetBits(dib.get()), size);
   m_previewItem = item;
   m_previewDecoded = decoded;
   m_previewShown = true;
@@ -362,7 +345,7 @@ void CDlgBackgroundImage::OnBnClickedSave() {
   m_strCardDir = folder;
   std::string target = JoinPath(m_strCardDir, "BACKGROUND");
   WIN32_FIND_DATAA found{};
-  FindHandle exists(::FindFirstFileA(target.c_str(), &found));
+  fw::UniqueFind exists(::FindFirstFileA(target.c_str(), &found));
   if (!exists) ::CreateDirectoryA(target.c_str(), nullptr);
 
   SetBusy(true);

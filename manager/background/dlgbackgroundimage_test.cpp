@@ -40,26 +40,8 @@ const char* const kHostTitle = "VT-MANAGER  >  BACKGROUND IMAGE";
 
 std::string Picture(const std::string& name) { return testpaths::Fixture("pictures/" + name); }
 
-void Pump(DWORD ms) {
-  DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(10);
-  } while (GetTickCount() - start < ms);
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    Pump(20);
-  }
-  return true;
-}
+using wintest::Pump;
+using wintest::PumpUntil;
 
 // A visible dialog of this process with that title.
 HWND WaitForDialog(const std::string& title, DWORD ms = 15000) {

@@ -32,10 +32,7 @@ bool EqualsIgnoringCase(const char* a, const char* b) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-struct BitmapDeleter {
-  void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
-};
-using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+using Bitmap = FreeImageBitmap;
 
 struct MemoryDeleter {
   void operator()(FIMEMORY* m) const { FreeImage_CloseMemory(m); }
@@ -131,7 +128,7 @@ bool ReadPictureSize(FREE_IMAGE_FORMAT fif, const char* path, uint32_t* width, u
 // Load, stretch to 720x576 (the aspect ratio is not kept), 24-bit colour.
 // At most two full bitmaps are alive at any time.
 Bitmap LoadFramePicture(const ImageItemData& item) {
-  Bitmap source(LoadPictureForSize(item.format, item.path, kEbjWidth, kEbjHeight));
+  Bitmap source = LoadPictureForSize(item.format, item.path, kEbjWidth, kEbjHeight);
   if (!source) return nullptr;
   Bitmap scaled(FreeImage_Rescale(source.get(), kEbjWidth, kEbjHeight, FILTER_BILINEAR));
   source.reset();
@@ -236,8 +233,10 @@ int JpegScale(uint32_t width, uint32_t height, uint32_t shownWidth, uint32_t sho
   return scale;
 }
 
-FIBITMAP* LoadPictureForSize(int format, const char* path, uint32_t shownWidth,
-                             uint32_t shownHeight, DecodedPicture* decoded) {
+void FreeImageBitmapDeleter::operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+
+FreeImageBitmap LoadPictureForSize(int format, const char* path, uint32_t shownWidth,
+                                   uint32_t shownHeight, DecodedPicture* decoded) {
   DecodedPicture info;
   if (decoded) *decoded = info;
   if (!path || format == FIF_UNKNOWN) return nullptr;
@@ -252,7 +251,7 @@ FIBITMAP* LoadPictureForSize(int format, const char* path, uint32_t shownWidth,
     if (info.scale > 1)
       flags = static_cast<int>(std::max(info.width, info.height) / info.scale) << 16;
   }
-  FIBITMAP* dib = FreeImage_Load(fif, path, flags);
+  FreeImageBitmap dib(FreeImage_Load(fif, path, flags));
   if (dib && decoded) *decoded = info;
   return dib;
 }

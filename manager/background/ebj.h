@@ -7,9 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 struct FIBITMAP;
+
+// Owner of a FreeImage bitmap, freed with FreeImage_Unload.
+struct FreeImageBitmapDeleter {
+  void operator()(FIBITMAP* bitmap) const;
+};
+using FreeImageBitmap = std::unique_ptr<FIBITMAP, FreeImageBitmapDeleter>;
 
 constexpr int kImagePathChars = 260;  // the record's path field, terminator included
 constexpr uint32_t kEbjHeaderBytes = 16;
@@ -64,10 +71,9 @@ struct DecodedPicture {
 // A picture loaded for showing it at shownWidth x shownHeight: a JPEG decoded
 // at the reduced size JpegScale gives (the rescaling that follows sees fewer
 // pixels, and the decoder works through fewer), any other format in full.
-// Null when PictureSizeWithinBound refuses the picture or loading fails. The
-// caller frees it with FreeImage_Unload.
-FIBITMAP* LoadPictureForSize(int format, const char* path, uint32_t shownWidth,
-                             uint32_t shownHeight, DecodedPicture* decoded = nullptr);
+// Null when PictureSizeWithinBound refuses the picture or loading fails.
+FreeImageBitmap LoadPictureForSize(int format, const char* path, uint32_t shownWidth,
+                                   uint32_t shownHeight, DecodedPicture* decoded = nullptr);
 
 // The EBJ file of a source picture in `folder`: the source's file name without
 // its last extension, plus ".ebj". F:\BACKGROUND + C:\Pictures\beach.day.JPG

@@ -466,13 +466,12 @@ TEST(LoadForSize, JpegsDecodeReducedOtherFormatsInFull) {
   for (const Case& c : cases) {
     ImageItemData item = Item(Picture(c.name));
     DecodedPicture decoded;
-    FIBITMAP* dib =
+    FreeImageBitmap dib =
         LoadPictureForSize(item.format, item.path, c.shownWidth, c.shownHeight, &decoded);
     ASSERT_NE(dib, nullptr) << c.name;
-    EXPECT_EQ(FreeImage_GetWidth(dib), c.width) << c.name;
-    EXPECT_EQ(FreeImage_GetHeight(dib), c.height) << c.name;
+    EXPECT_EQ(FreeImage_GetWidth(dib.get()), c.width) << c.name;
+    EXPECT_EQ(FreeImage_GetHeight(dib.get()), c.height) << c.name;
     EXPECT_EQ(decoded.scale, c.scale) << c.name;
-    FreeImage_Unload(dib);
   }
   DecodedPicture decoded;
   EXPECT_EQ(LoadPictureForSize(FIF_JPEG, "no-such-picture.jpg", 720, 576, &decoded), nullptr);

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "fw/handles.h"
+
 namespace systemimages {
 namespace {
 
@@ -52,10 +54,9 @@ void Preload() {
     if (g_started) return;
     g_started = true;
   }
-  if (HANDLE thread = ::CreateThread(nullptr, 0, BuildThread, nullptr, 0, nullptr)) {
-    ::CloseHandle(thread);
+  // The thread runs on by itself: its handle is let go at once.
+  if (fw::UniqueHandle thread{::CreateThread(nullptr, 0, BuildThread, nullptr, 0, nullptr)})
     return;
-  }
   Publish(BuildList());
 }
 

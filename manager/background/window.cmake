@@ -11,14 +11,10 @@ target_link_libraries(vt_background_shell PUBLIC fw_ansi shell32 ole32 uuid comc
 vt_add_test(xbrowseforfolder_test SOURCES background/xbrowseforfolder_test.cpp
             LIBS vt_background_shell wintest)
 
-if(TARGET vt_manager_pagebase AND TARGET vt_manager_controls)
-  add_library(vt_background_ui STATIC background/dlgbackgroundimage.cpp)
-  target_link_libraries(vt_background_ui PUBLIC vt_background_shell vt_manager_pagebase
-                        vt_manager_controls vt_background_core fw_ansi)
-endif()
+add_library(vt_background_ui STATIC background/dlgbackgroundimage.cpp)
+target_link_libraries(vt_background_ui PUBLIC vt_background_shell vt_manager_pagebase
+                      vt_manager_controls vt_background_core fw_ansi)
 
-if(TARGET vt_background_ui AND TARGET vt_manager_res)
-  vt_add_test(dlgbackgroundimage_test SOURCES background/dlgbackgroundimage_test.cpp
-              $<TARGET_OBJECTS:vt_manager_res> LIBS vt_background_ui wintest FIXTURES pictures
-              LOCKS vt_desktop_folder PROPERTIES TIMEOUT 120)
-endif()
+vt_add_test(dlgbackgroundimage_test SOURCES background/dlgbackgroundimage_test.cpp
+            $<TARGET_OBJECTS:vt_manager_res> LIBS vt_background_ui wintest FIXTURES pictures
+            LOCKS vt_desktop_folder PROPERTIES TIMEOUT 120)

@@ -58,20 +58,7 @@ Picture Render(HWND wnd, UINT msg = WM_PRINTCLIENT, LPARAM flags = PRF_CLIENT) {
   return pic;
 }
 
-// Runs the message loop until `done` or the timeout.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(10);
-  }
-}
+using wintest::PumpUntil;
 
 RECT ChildRect(HWND parent, HWND child) {
   RECT r;

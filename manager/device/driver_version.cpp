@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "fw/handles.h"
 #include "fw/trace.h"
 
 namespace {
@@ -18,20 +19,20 @@ bool ReadValue(HKEY key, const char* name, uint32_t* value) {
 
 // One view of the registry; false when neither value is there.
 bool ReadFromView(REGSAM view, uint32_t* version) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, KEY_READ | view, &key) != ERROR_SUCCESS) {
+  fw::UniqueKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, KEY_READ | view, key.put()) !=
+      ERROR_SUCCESS) {
     fw::Trace("RegOpenKeyEx >> FAIL.\n");
     return false;
   }
   bool found = false;
-  if (ReadValue(key, "TRILLOVOX_USB_DRIVER_VER", version)) {
+  if (ReadValue(key.get(), "TRILLOVOX_USB_DRIVER_VER", version)) {
     fw::Trace("DrverVer [TRILLOVOX] : %d\n", static_cast<int>(*version));
     found = true;
-  } else if (ReadValue(key, "KELVORA_USB_DRIVER_VER", version)) {
+  } else if (ReadValue(key.get(), "KELVORA_USB_DRIVER_VER", version)) {
     fw::Trace("DrverVer [KELVORA] : %d\n", static_cast<int>(*version));
     found = true;
   }
-  RegCloseKey(key);
   return found;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "encoder/engine/command.h"
 #include "encoder/res/resource.h"
 #include "tests/support/probe.h"
 #include "tests/support/soundcard.h"
@@ -428,7 +429,7 @@ TEST_F(ProgramTest, OurPlayerPreviewsAClipAsAUserSeesIt) {
     EnumChildWindows(
         main,
         [](HWND w, LPARAM p) {
-          if (wintest::ClassName(w) != "MPlayer - The Movie Player") return TRUE;
+          if (wintest::Utf8ToWide(wintest::ClassName(w)) != kPlayerWindowName) return TRUE;
           *reinterpret_cast<HWND*>(p) = w;
           return FALSE;
         },

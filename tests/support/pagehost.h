@@ -13,23 +13,8 @@
 
 namespace pagehost {
 
-// Serves this thread's windows until `done` or the timeout.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start >= timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
-inline void Pump(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
-}
+using wintest::Pump;
+using wintest::PumpUntil;
 
 // A visible dialog window of this process other than `except`, by title
 // (nullptr: any).

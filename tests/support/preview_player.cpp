@@ -36,12 +36,12 @@
 #include <string>
 #include <vector>
 
+#include "encoder/engine/command.h"
 #include "tests/support/cmdline.h"
 #include "tests/support/unixrun.h"
 
 namespace {
 
-const wchar_t kPlayerWindow[] = L"MPlayer - The Movie Player";
 const int kFramesPerSecond = 10;
 const int kFrameWidth = 320;
 const double kDefaultSeekSeconds = 10.0;
@@ -293,14 +293,14 @@ int Play(const std::wstring& vo, HWND parent, const std::wstring& file) {
   wc.lpfnWndProc = PlayerProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-  wc.lpszClassName = kPlayerWindow;
+  wc.lpszClassName = kPlayerWindowName;
   RegisterClassW(&wc);
   RECT rc{};
   GetClientRect(parent, &rc);
-  p.wnd = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kPlayerWindow, kPlayerWindow, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom,
+  p.wnd = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kPlayerWindowName, kPlayerWindowName, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom,
                           parent, nullptr, wc.hInstance, nullptr);
   if (!p.wnd) return 1;
-  p.screen = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPlayerWindow, L"", WS_POPUP, 0, 0, 0, 0,
+  p.screen = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPlayerWindowName, L"", WS_POPUP, 0, 0, 0, 0,
                              GetAncestor(parent, GA_ROOT), nullptr, wc.hInstance, nullptr);
   p.lastTick = GetTickCount();
   SetTimer(nullptr, 0, 1000 / kFramesPerSecond, nullptr);

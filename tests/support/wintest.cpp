@@ -1,5 +1,8 @@
 #include "tests/support/wintest.h"
 
+#include <shlobj.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +33,54 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
   }
 }
 
+namespace {
+
+// Takes and dispatches every message waiting for this thread.
+void DispatchWaiting(HWND dialog) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    // Taken and dispatched in the character set of the window it is for,
+    // so that ANSI and UTF-16 windows each get their texts as they expect.
+    bool wide = !msg.hwnd || IsWindowUnicode(msg.hwnd);
+    if (!(wide ? PeekMessageW : PeekMessageA)(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+    if (dialog && (wide ? IsDialogMessageW : IsDialogMessageA)(dialog, &msg)) continue;
+    TranslateMessage(&msg);
+    (wide ? DispatchMessageW : DispatchMessageA)(&msg);
+  }
+}
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, HWND dialog) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    DispatchWaiting(dialog);
+    if (done()) return true;
+    if (GetTickCount() - start >= timeoutMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+void Pump(DWORD ms, HWND dialog) {
+  PumpUntil([] { return false; }, ms, dialog);
+}
+
+HDROP MakeDrop(const std::vector<std::wstring>& paths) {
+  size_t chars = 1;
+  for (const std::wstring& p : paths) chars += p.size() + 1;
+  HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(mem));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  auto* out = reinterpret_cast<wchar_t*>(drop + 1);
+  for (const std::wstring& p : paths) {
+    std::copy(p.begin(), p.end(), out);
+    out += p.size() + 1;
+  }
+  GlobalUnlock(mem);
+  return static_cast<HDROP>(mem);
+}
+
 TempDir::TempDir() {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
@@ -51,8 +102,7 @@ TempDir::~TempDir() {
 
 bool RemoveTree(const std::string& path) {
   WIN32_FIND_DATAA fd;
-  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (find != INVALID_HANDLE_VALUE) {
+  if (fw::UniqueFind find(FindFirstFileA((path + "\\*").c_str(), &fd)); find) {
     do {
       if (!std::strcmp(fd.cFileName, ".") || !std::strcmp(fd.cFileName, "..")) continue;
       std::string child = path + "\\" + fd.cFileName;
@@ -62,21 +112,20 @@ bool RemoveTree(const std::string& path) {
         SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(child.c_str());
       }
-    } while (FindNextFileA(find, &fd));
-    FindClose(find);
+    } while (FindNextFileA(find.get(), &fd));
   }
   return RemoveDirectoryA(path.c_str()) != FALSE;
 }
 
 std::string ReadFileText(const std::string& path) {
   std::string text;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                         FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return text;
+  fw::UniqueHandle f(CreateFileA(path.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  if (!f) return text;
   char buf[4096];
   DWORD got = 0;
-  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
-  CloseHandle(f);
+  while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got) text.append(buf, got);
   return text;
 }
 
@@ -90,7 +139,7 @@ bool Process::Start(const std::string& exe, const std::string& args, const std::
   if (!CreateProcessW(wideExe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
                       cwd.empty() ? nullptr : wideCwd.c_str(), &si, &pi))
     return false;
-  CloseHandle(pi.hThread);
+  fw::UniqueHandle thread(pi.hThread);
   m_process.reset(pi.hProcess);
   m_pid = pi.dwProcessId;
   return true;
@@ -261,13 +310,12 @@ HWND FindControl(HWND top, int id) {
 bool IsOfProgram(HWND wnd, const std::string& exePath) {
   DWORD pid = 0;
   GetWindowThreadProcessId(wnd, &pid);
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (process == nullptr) return false;
+  fw::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return false;
   char image[MAX_PATH * 2] = {};
   DWORD size = sizeof image;
-  bool same = QueryFullProcessImageNameA(process, 0, image, &size) && lstrcmpiA(image, exePath.c_str()) == 0;
-  CloseHandle(process);
-  return same;
+  return QueryFullProcessImageNameA(process.get(), 0, image, &size) &&
+         lstrcmpiA(image, exePath.c_str()) == 0;
 }
 
 namespace {
@@ -278,7 +326,7 @@ Capture CaptureFrom(HDC source, int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return cap;
   cap.width = width;
   cap.height = height;
-  HDC mem = CreateCompatibleDC(source);
+  fw::MemoryDC mem(source);
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = width;
@@ -287,26 +335,22 @@ Capture CaptureFrom(HDC source, int x, int y, int width, int height) {
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(source, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, width, height, source, x, y, SRCCOPY);
+  fw::UniqueBitmap dib(CreateDIBSection(source, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  fw::SelectGuard select(mem.get(), dib.get());
+  BitBlt(mem.get(), 0, 0, width, height, source, x, y, SRCCOPY);
   GdiFlush();
   cap.pixels.resize(static_cast<size_t>(width) * height);
   const auto* src = static_cast<const uint32_t*>(bits);
   for (size_t i = 0; i < cap.pixels.size(); ++i) cap.pixels[i] = src[i] & 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
   return cap;
 }
 
 }  // namespace
 
 Capture CaptureScreenRect(const RECT& rect) {
-  HDC screen = GetDC(nullptr);
-  Capture cap = CaptureFrom(screen, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  ReleaseDC(nullptr, screen);
-  return cap;
+  fw::WindowDC screen(nullptr);
+  return CaptureFrom(screen.get(), rect.left, rect.top, rect.right - rect.left,
+                     rect.bottom - rect.top);
 }
 
 Capture CaptureWindowRect(HWND wnd, const RECT& rect) {
@@ -314,11 +358,9 @@ Capture CaptureWindowRect(HWND wnd, const RECT& rect) {
   HWND top = GetAncestor(wnd, GA_ROOT);
   RECT frame;
   if (top == nullptr || !GetWindowRect(top, &frame)) return Capture();
-  HDC dc = GetWindowDC(top);
-  Capture cap = CaptureFrom(dc, rect.left - frame.left, rect.top - frame.top, rect.right - rect.left,
-                            rect.bottom - rect.top);
-  ReleaseDC(top, dc);
-  return cap;
+  fw::WholeWindowDC dc(top);
+  return CaptureFrom(dc.get(), rect.left - frame.left, rect.top - frame.top,
+                     rect.right - rect.left, rect.bottom - rect.top);
 }
 
 bool SaveBmp(const Capture& cap, const std::string& path) {

@@ -21,6 +21,19 @@ std::string FromUnixPath(const std::string& unixPath);
 // Polls `done` every 20 ms until it is true or `timeoutMs` has passed.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
+// The message pump of a test that hosts windows on its own thread: serves
+// this thread's windows (each message dispatched in its window's character
+// set; through IsDialogMessage of `dialog` when one is given, for its
+// keyboard navigation) until `done` holds or `timeoutMs` has passed. True
+// when `done` held.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, HWND dialog = nullptr);
+// Serves this thread's windows for `ms`.
+void Pump(DWORD ms, HWND dialog = nullptr);
+
+// A drop of `paths` as the shell hands it to a window with WM_DROPFILES
+// (the receiver frees it with DragFinish).
+HDROP MakeDrop(const std::vector<std::wstring>& paths);
+
 // A folder under the temporary folder, removed with its contents at the end.
 class TempDir {
  public:

@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "fw/handles.h"
 #include "manager/device/usb_protocol.h"
 #include "tools/micsim/device_model.h"
 
@@ -49,10 +50,8 @@ const int kListeners = 8;  // instances waiting for a client, per pipe name
 // the handle is closed after its last use, never under a write or a
 // disconnect on another thread.
 struct Connection {
-  explicit Connection(HANDLE h) : handle(h) {}
-  ~Connection() { CloseHandle(handle); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  explicit Connection(fw::UniqueHandle h) : owner(std::move(h)), handle(owner.get()) {}
+  const fw::UniqueHandle owner;
   const HANDLE handle;
 };
 using ConnectionRef = std::shared_ptr<Connection>;
@@ -65,7 +64,7 @@ struct Server {
   ConnectionRef activeOut;                 // newest PIPE00 connection
   std::vector<ConnectionRef> connections;  // every connected instance
   std::atomic<bool> stopping{false};
-  HANDLE stopEvent = nullptr;
+  fw::UniqueHandle stopEvent;
 };
 Server g_server;
 
@@ -104,12 +103,12 @@ void Vanish() {
   // and close their instance.
   for (const std::string& n : {g_server.name, g_server.name + "\\PIPE01", g_server.name + "\\PIPE00"}) {
     for (int i = 0; i < 2 * kListeners; ++i) {
-      HANDLE h = CreateFileA(n.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-      if (h == INVALID_HANDLE_VALUE) break;
-      CloseHandle(h);
+      fw::UniqueHandle probe(
+          CreateFileA(n.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      if (!probe) break;
     }
   }
-  SetEvent(g_server.stopEvent);
+  SetEvent(g_server.stopEvent.get());
   g_server.outputReady.notify_all();
 }
 
@@ -187,22 +186,20 @@ void OutputLoop() {
 // `serve` on a thread of its own, and waits again.
 void Listen(std::string pipeName, DWORD access, void (*serve)(const ConnectionRef&)) {
   while (!g_server.stopping) {
-    HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), access,
-                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
-                                   PIPE_UNLIMITED_INSTANCES, 256 * 1024, 256 * 1024, 0, nullptr);
-    if (pipe == INVALID_HANDLE_VALUE) {
+    fw::UniqueHandle pipe(CreateNamedPipeA(pipeName.c_str(), access,
+                                           PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+                                           PIPE_UNLIMITED_INSTANCES, 256 * 1024, 256 * 1024, 0,
+                                           nullptr));
+    if (!pipe) {
       Log("micsim: cannot create %s (error %lu)\n", pipeName.c_str(), GetLastError());
       Sleep(200);
       continue;
     }
     // Blocks until a client comes; Vanish() wakes the waiting listeners by
     // connecting to them itself.
-    BOOL connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
-    if (!connected || g_server.stopping) {
-      CloseHandle(pipe);
-      continue;
-    }
-    auto connection = std::make_shared<Connection>(pipe);
+    BOOL connected = ConnectNamedPipe(pipe.get(), nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+    if (!connected || g_server.stopping) continue;
+    auto connection = std::make_shared<Connection>(std::move(pipe));
     {
       std::lock_guard<std::mutex> guard(g_server.lock);
       g_server.connections.push_back(connection);
@@ -224,17 +221,18 @@ BOOL WINAPI OnCtrl(DWORD) {
 // Ends micsim when the program that started it ends.
 void WatchParent() {
   DWORD self = GetCurrentProcessId(), parent = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return;
-  PROCESSENTRY32 pe{};
-  pe.dwSize = sizeof pe;
-  for (BOOL ok = Process32First(snap, &pe); ok; ok = Process32Next(snap, &pe))
-    if (pe.th32ProcessID == self) parent = pe.th32ParentProcessID;
-  CloseHandle(snap);
-  HANDLE h = parent ? OpenProcess(SYNCHRONIZE, FALSE, parent) : nullptr;
+  {
+    fw::UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap) return;
+    PROCESSENTRY32 pe{};
+    pe.dwSize = sizeof pe;
+    for (BOOL ok = Process32First(snap.get(), &pe); ok; ok = Process32Next(snap.get(), &pe))
+      if (pe.th32ProcessID == self) parent = pe.th32ParentProcessID;
+  }
+  fw::UniqueHandle h(parent ? OpenProcess(SYNCHRONIZE, FALSE, parent) : nullptr);
   if (!h) return;
-  std::thread([h] {
-    WaitForSingleObject(h, INFINITE);
+  std::thread([h = std::move(h)] {
+    WaitForSingleObject(h.get(), INFINITE);
     std::_Exit(0);
   }).detach();
 }
@@ -272,12 +270,12 @@ int main(int argc, char** argv) {
     else if (a == "--slow-read") faults.slowReadMs = std::atoi(next("--slow-read"));
     else if (a == "--hold") {
       // Manual reset: once set, everything goes on until it is reset.
-      HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, next("--hold"));
-      if (!gate) {
+      auto gate = std::make_shared<fw::UniqueHandle>(CreateEventA(nullptr, TRUE, FALSE, next("--hold")));
+      if (!*gate) {
         std::fprintf(stderr, "micsim: cannot make the event (error %lu)\n", GetLastError());
         return 1;
       }
-      faults.hold = [gate] { WaitForSingleObject(gate, INFINITE); };
+      faults.hold = [gate] { WaitForSingleObject(gate->get(), INFINITE); };
     }
     else if (!a.empty() && a[0] == '-') return Usage();
     else if (store.empty()) store = a;
@@ -293,7 +291,7 @@ int main(int argc, char** argv) {
   }
   g_server.name = pipeName;
   g_server.model = &model;
-  g_server.stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  g_server.stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   SetConsoleCtrlHandler(OnCtrl, TRUE);
   WatchParent();
 
@@ -308,7 +306,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(model.Records().size()));
   std::fflush(stdout);
 
-  WaitForSingleObject(g_server.stopEvent, INFINITE);
+  WaitForSingleObject(g_server.stopEvent.get(), INFINITE);
   // Vanished: nothing answers any more; stay until told to end, as an
   // unplugged microphone would.
   for (;;) Sleep(1000);

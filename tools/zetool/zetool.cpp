@@ -14,6 +14,7 @@
 #include "encoder/engine/command.h"
 #include "encoder/engine/conversion.h"
 #include "encoder/engine/redirector.h"
+#include "fw/handles.h"
 
 namespace {
 
@@ -68,15 +69,14 @@ int CommandIdentify(const wchar_t* file) {
 class FinishedEvent : public MessagePoster {
  public:
   FinishedEvent() : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~FinishedEvent() override { CloseHandle(m_event); }
   void Post(unsigned message) override {
-    if (message == WM_ENCODE_FINISHED) SetEvent(m_event);
+    if (message == WM_ENCODE_FINISHED) SetEvent(m_event.get());
   }
-  HANDLE Handle() const { return m_event; }
-  void Reset() { ResetEvent(m_event); }
+  HANDLE Handle() const { return m_event.get(); }
+  void Reset() { ResetEvent(m_event.get()); }
 
  private:
-  HANDLE m_event;
+  fw::UniqueHandle m_event;
 };
 
 class ConsoleHost : public ConversionHost {
@@ -121,7 +121,9 @@ void ShowProgress(int percent, bool console) {
 }
 
 int CommandConvert(int quality, const std::vector<std::wstring>& files) {
-  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // Kept to the process's end: the Ctrl+C handler may set it any time.
+  static fw::UniqueHandle stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  HANDLE stop = stopEvent.get();
   g_stop = stop;
   SetConsoleCtrlHandler(OnCtrl, TRUE);
   bool console = IsConsole();
