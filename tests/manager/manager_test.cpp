@@ -381,6 +381,9 @@ namespace {
 
 // --- the recordings page, against micsim ---------------------------------------
 
+// The rows LIST shows for the test store: unchecked, number, title.
+const char kRows[] = "0\t 00001\tFirst Song\n0\t 00002\tSecond Song";
+
 // Manager.exe on the recordings page with micsim (the test store) and the
 // driver's version in the registry. micsim holds the list command and every
 // read while the gate is closed (Hold), so that a job stays under way for as
@@ -453,6 +456,19 @@ class ManagerRecordTest : public ManagerTest {
     return found;
   }
   bool WaitFor(const std::function<bool()>& done, DWORD ms) { return wintest::WaitUntil(done, ms); }
+  // LIST clicked, and the device's two recordings shown. A failure says what
+  // the page shows instead: its rows, its status and any message box.
+  void ListTwoRows() {
+    ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
+    if (WaitFor([&] { return Rows() == kRows; }, 20000)) return;
+    Driven rows = Drive("rows " + main + " " + std::to_string(IDC_REC_LIST));
+    std::string boxes;
+    std::istringstream in(NoCR(Drive("-t 0 find " + Quote("class=#32770,pid=" + pid)).out));
+    for (std::string h; std::getline(in, h);)
+      if (!h.empty() && h != main) boxes += " [" + Drive("text " + h + " 65535").out + "]";
+    FAIL() << "no rows after LIST: rows [" << NoCR(rows.out) << "] (driver exit " << rows.code
+           << "), status [" << Status() << "], message boxes:" << (boxes.empty() ? " none" : boxes);
+  }
   // SAVE of the checked rows into `out`, through the picker; returns when
   // the save has begun (its first "Reading").
   void StartSave(const std::string& firstTitle) {
@@ -484,12 +500,10 @@ class ManagerRecordTest : public ManagerTest {
   std::unique_ptr<testsim::Micsim> sim;
 };
 
-const char kRows[] = "0\t 00001\tFirst Song\n0\t 00002\tSecond Song";
-
 TEST_F(ManagerRecordTest, ListSaveAndPlayAsAUserWould) {
   std::string list = std::to_string(IDC_REC_LIST);
-  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
-  ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+  ListTwoRows();
+  if (HasFatalFailure()) return;
 
   // The selected row's details within a second.
   ASSERT_EQ(Drive("select-row " + main + " " + list + " 1").code, 0u);
@@ -540,8 +554,8 @@ TEST_F(ManagerRecordTest, ListSaveAndPlayAsAUserWould) {
 // window enabled and taking input. Idle, Enter in the list does not end the
 // program either, and the close does.
 TEST_F(ManagerRecordTest, BusyPageRefusesExitSwitchCloseAndEscape) {
-  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
-  ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+  ListTwoRows();
+  if (HasFatalFailure()) return;
   ASSERT_EQ(Drive("mouse " + main + " " + std::to_string(IDC_REC_LIST)).code, 0u);
   ASSERT_EQ(Drive("keys " + main + " ENTER").code, 0u);
   Settle();
@@ -587,8 +601,8 @@ TEST_F(ManagerRecordTest, BusyPageRefusesExitSwitchCloseAndEscape) {
 // A LIST leaves the page idle: the close is taken while the device has not
 // answered yet, and the program ends once the job has.
 TEST_F(ManagerRecordTest, ClosingDuringAListWaitsForTheJobAndEndsCleanly) {
-  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
-  ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+  ListTwoRows();
+  if (HasFatalFailure()) return;
   Hold();
   ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
   ASSERT_TRUE(WaitFor([&] { return Rows().empty(); }, 20000)) << "the second LIST has not begun";
@@ -628,8 +642,7 @@ class ManagerSoundTest : public ManagerRecordTest {
                         FrameMp2Recording(teststore::ReadAll(testpaths::Fixture("audio/ladder-44100-2.mp2"))));
     ManagerRecordTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
-    ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+    ListTwoRows();
   }
   // The click the window driver sends, sent from here: it has been handled
   // when SendMessage returns, so the recording's clock read just before it
