@@ -335,7 +335,8 @@ TEST_F(ManagerTest, WindowDriverFailsWhereAUserCouldNotAct) {
   HWND exitButton = GetDlgItem(mainWnd, IDC_EXIT);
   ASSERT_NE(exitButton, nullptr);
   EnableWindow(exitButton, FALSE);
-  refused({"click " + main + " " + exit, "post-click " + main + " " + exit, "mouse " + main + " " + exit},
+  refused({"click " + main + " " + exit, "post-click " + main + " " + exit,
+           "mouse " + main + " " + exit},
           "disabled control");
 
   // The about box is modal: the main window is disabled under it.
@@ -392,7 +393,8 @@ class ManagerRecordTest : public ManagerTest {
  protected:
   void SetUp() override {
     static int counter = 0;
-    gateName = "vt-manager-test-gate-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    gateName = "vt-manager-test-gate-" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(++counter);
     gate.reset(CreateEventA(nullptr, TRUE, TRUE, gateName.c_str()));
     ASSERT_TRUE(gate);
     SetDriver(3);
@@ -420,10 +422,11 @@ class ManagerRecordTest : public ManagerTest {
       RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", view, 0);
     if (!version) return;
     HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0,
+                        KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
       return;
-    RegSetValueExA(key, "KELVORA_USB_DRIVER_VER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version), sizeof version);
+    RegSetValueExA(key, "KELVORA_USB_DRIVER_VER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version),
+                   sizeof version);
     RegCloseKey(key);
   }
   // The driver's console output has CR LF line ends.
@@ -431,10 +434,14 @@ class ManagerRecordTest : public ManagerTest {
     s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
     return s;
   }
-  std::string Rows() const { return NoCR(Drive("rows " + main + " " + std::to_string(IDC_REC_LIST)).out); }
+  std::string Rows() const {
+    return NoCR(Drive("rows " + main + " " + std::to_string(IDC_REC_LIST)).out);
+  }
   std::string Status() const { return Text(std::to_string(IDC_REC_STATUS)); }
   bool WaitStatus(const std::string& text) const {
-    return Drive("-t 30000 wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " + Quote(text)).code == 0;
+    return Drive("-t 30000 wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " +
+                 Quote(text))
+               .code == 0;
   }
   // A dialog of the Manager other than the main window (message box, picker)
   // titled `title`, and when `text` is given, showing that message.
@@ -446,7 +453,8 @@ class ManagerRecordTest : public ManagerTest {
           std::istringstream in(NoCR(d.out));
           std::string h;
           while (std::getline(in, h))
-            if (!h.empty() && h != main && (text.empty() || Drive("text " + h + " 65535").out == text)) {
+            if (!h.empty() && h != main &&
+                (text.empty() || Drive("text " + h + " 65535").out == text)) {
               found = h;
               return true;
             }
@@ -487,7 +495,8 @@ class ManagerRecordTest : public ManagerTest {
   // after what came before it, and shows the list's menu; Escape closes it.
   void Settle() {
     std::string menu = "class=#32768,pid=" + pid;
-    ASSERT_EQ(Drive("mouse " + main + " " + std::to_string(IDC_REC_LIST) + " button=right").code, 0u);
+    ASSERT_EQ(Drive("mouse " + main + " " + std::to_string(IDC_REC_LIST) + " button=right").code,
+              0u);
     ASSERT_EQ(Drive("find " + menu).code, 0u) << "no menu: the window does not take input";
     ASSERT_EQ(Drive("keys " + main + " ESC").code, 0u);
     ASSERT_EQ(Drive("gone " + menu).code, 0u);
@@ -636,10 +645,12 @@ class ManagerSoundTest : public ManagerRecordTest {
   void SetUp() override {
     if (!soundcard::ServerAvailable())
       GTEST_SKIP() << "no sound server to listen to: run it under ctest-win.sh (make test-win)";
-    teststore::WriteAll(store.dir / "mtd1" + testpaths::kSep + "REC00001.ADP",
-                        FrameAdpRecording(teststore::ReadAll(testpaths::Fixture("audio/ladder.adpcm"))));
-    teststore::WriteAll(store.dir / "mtd2" + testpaths::kSep + "rec00002.mp2",
-                        FrameMp2Recording(teststore::ReadAll(testpaths::Fixture("audio/ladder-44100-2.mp2"))));
+    teststore::WriteAll(
+        store.dir / "mtd1" + testpaths::kSep + "REC00001.ADP",
+        FrameAdpRecording(teststore::ReadAll(testpaths::Fixture("audio/ladder.adpcm"))));
+    teststore::WriteAll(
+        store.dir / "mtd2" + testpaths::kSep + "rec00002.mp2",
+        FrameMp2Recording(teststore::ReadAll(testpaths::Fixture("audio/ladder-44100-2.mp2"))));
     ManagerRecordTest::SetUp();
     if (HasFatalFailure()) return;
     ListTwoRows();
@@ -667,7 +678,8 @@ class ManagerSoundTest : public ManagerRecordTest {
     rec.Save(unixrun::Widen(path));
   }
   // The steps heard between `from` and `to` seconds of the recording.
-  static std::vector<tones::Step> Between(const std::vector<tones::Step>& steps, double from, double to) {
+  static std::vector<tones::Step> Between(const std::vector<tones::Step>& steps, double from,
+                                          double to) {
     std::vector<tones::Step> found;
     for (const tones::Step& s : steps)
       if (s.start >= from && s.start < to) found.push_back(s);
@@ -679,10 +691,12 @@ class ManagerSoundTest : public ManagerRecordTest {
     ASSERT_GE(steps.size(), full) << tones::Describe(steps);
     for (size_t i = 0; i < steps.size(); ++i) {
       EXPECT_EQ(steps[i].tone, int(i)) << tones::Describe(steps);
-      EXPECT_NEAR(tones::Decibels(steps[i].amplitude / level), 0, 3) << i << ": " << tones::Describe(steps);
+      EXPECT_NEAR(tones::Decibels(steps[i].amplitude / level), 0, 3)
+          << i << ": " << tones::Describe(steps);
     }
     for (size_t i = 1; i < full; ++i)
-      EXPECT_NEAR(steps[i].start - steps[i - 1].start, 1.0, 0.05) << i << ": " << tones::Describe(steps);
+      EXPECT_NEAR(steps[i].start - steps[i - 1].start, 1.0, 0.05)
+          << i << ": " << tones::Describe(steps);
   }
 };
 
