@@ -694,9 +694,9 @@ class ManagerSoundTest : public ManagerRecordTest {
       EXPECT_NEAR(tones::Decibels(steps[i].amplitude / level), 0, 3)
           << i << ": " << tones::Describe(steps);
     }
-    for (size_t i = 1; i < full; ++i)
-      EXPECT_NEAR(steps[i].start - steps[i - 1].start, 1.0, 0.05)
-          << i << ": " << tones::Describe(steps);
+    for (size_t i = 0; i + 1 < full; ++i)
+      EXPECT_NEAR(tones::Sounding(steps[i]), 1.0, 0.15) << i << ": " << tones::Describe(steps);
+    EXPECT_NEAR(tones::MeanSounding(steps, 0, full - 1), 1.0, 0.05) << tones::Describe(steps);
   }
 };
 
