@@ -73,8 +73,10 @@ inline double MeanSounding(const std::vector<Step>& steps, size_t from, size_t t
 // The ladder's tones as heard in `x`: windows of 40 ms every 10 ms, each
 // given to the tone clearly the strongest in it (over `floor` and at least
 // four times any other); runs of one tone of 60 ms or more are steps. A gap of
-// less than half a second inside a run of one tone (an output that missed its
-// turns on a loaded machine) joins its two sides, counted as a dropout.
+// less than a second inside a run of one tone (an output that missed its
+// turns on a loaded machine; the next step has another tone) joins its two
+// sides, counted as a dropout. A gap is seen 10 ms shorter than it was (the
+// windows on its edges still hear the tone), and counted so.
 inline std::vector<Step> HeardSteps(const std::vector<float>& x, double rate,
                                     const std::vector<double>& frequencies, double floor = 0.01) {
   struct Run {
@@ -102,10 +104,10 @@ inline std::vector<Step> HeardSteps(const std::vector<float>& x, double rate,
     int tone = strongest > floor && strongest > 4 * second ? best : -1;
     double t = double(at) / rate;
     if (tone < 0) continue;
-    if (!runs.empty() && runs.back().tone == tone && t - runs.back().end < 0.5) {
+    if (!runs.empty() && runs.back().tone == tone && t - runs.back().end < 1.0) {
       if (t - runs.back().end > 0.015) {
         ++runs.back().dropouts;
-        runs.back().silent += t - runs.back().end;
+        runs.back().silent += t - runs.back().end + 0.01;
       }
       runs.back().end = t + 0.01;
       runs.back().amplitudes.push_back(strongest);
