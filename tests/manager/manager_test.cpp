@@ -483,9 +483,7 @@ class ManagerRecordTest : public ManagerTest {
     ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_REC_SAVE)).code, 0u);
     std::string picker = OtherDialog("Please select folder.");
     ASSERT_FALSE(picker.empty()) << "no folder picker";
-    // The shell fills the picker's tree at its own pace: on a machine busy
-    // with other builds that has taken more than 30 s.
-    Driven selected = Drive("-t 60000 browse-select " + picker + " " + Quote(out.path()));
+    Driven selected = Drive("-t 30000 browse-select " + picker + " " + Quote(out.path()));
     ASSERT_EQ(selected.code, 0u) << selected.all;
     ASSERT_EQ(Drive("post-click " + picker + " 1").code, 0u);
     ASSERT_TRUE(WaitStatus("  Reading  [ " + firstTitle + " ]")) << Status();
@@ -503,7 +501,7 @@ class ManagerRecordTest : public ManagerTest {
   }
 
   teststore::Store store;
-  testpaths::TempFolder out{"manager-rec"};
+  testpaths::TempFolder out{"manager-rec", testpaths::Place::kDriveRoot};  // picked in the picker
   std::string gateName;
   fw::UniqueHandle gate;
   std::unique_ptr<testsim::Micsim> sim;
