@@ -146,7 +146,6 @@ class QueueMarker {
   static inline std::atomic<int> s_posted{0}, s_arrived{0};
   HWND m_wnd;
 };
-std::atomic<int> QueueMarker::s_posted{0}, QueueMarker::s_arrived{0};
 
 // A handle of the process that `redirector` runs now (none: nullptr).
 inline HANDLE ChildOf(const CRedirector& redirector) {
