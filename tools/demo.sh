@@ -62,19 +62,7 @@ if [ ! -f "$WINEPREFIX/.vt-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.vt-ready"
 fi
-# Wine draws the frames' buttons with the Marlett font, which Debian ships in
-# fonts-wine. Only the demo prefix takes that one font: the package installed
-# would give the tests' prefixes Wine's own Tahoma and MS Sans Serif as well.
-marlett="$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
-if [ ! -f "$marlett" ]; then
-  deb=$(mktemp -d)
-  if (cd "$deb" && apt-get download fonts-wine >/dev/null 2>&1 && dpkg-deb -x fonts-wine_*.deb x); then
-    cp "$deb/x/usr/share/wine/fonts/marlett.ttf" "$marlett"
-  else
-    echo "fonts-wine could not be fetched: window frames show letters for their buttons"
-  fi
-  rm -rf "$deb"
-fi
+"$top/cmake/wine-marlett.sh"  # the frames' buttons
 fonts_mark="$WINEPREFIX/.vt-fonts-$(md5sum "$top/cmake/wine-fonts.sh" | cut -c1-12)"
 if [ ! -f "$fonts_mark" ]; then  # Korean and the common Windows faces
   "$top/cmake/wine-fonts.sh"

@@ -44,6 +44,7 @@ rm -f "$fifo"
 export DISPLAY=":$n"
 
 "$top/cmake/wine-prefix.sh"  # wineboot and the fonts, once
+"$top/cmake/wine-marlett.sh"  # the frames' buttons
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1920x1200 /f >/dev/null 2>&1
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1

@@ -616,7 +616,10 @@ void ExpectClosingEnds(CZephraEncoderDlg& dlg, CRedirector& running) {
   HANDLE reader = OpenThread(SYNCHRONIZE, FALSE, running.m_dwThreadId);
   ASSERT_NE(reader, nullptr);
   DestroyWindow(dlg.GetSafeHwnd());
-  EXPECT_EQ(WaitForSingleObject(reader, 0), WAIT_OBJECT_0) << "its reader outlived the window";
+  // A reader that saw its child end closes the run itself and then returns,
+  // touching nothing of the window: on a busy machine its last steps may
+  // come just after the window has gone.
+  EXPECT_EQ(WaitForSingleObject(reader, 2000), WAIT_OBJECT_0) << "its reader outlived the window";
   for (CRedirector* r : {static_cast<CRedirector*>(&dlg.m_redirInfo), static_cast<CRedirector*>(&dlg.m_redirPlayer),
                          static_cast<CRedirector*>(&dlg.m_redirEncoder)})
     EXPECT_EQ(r->m_dwThreadId, 0u);

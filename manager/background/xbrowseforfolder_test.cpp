@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "manager/background/shellpidl.h"
+#include "tests/support/testpaths.h"
 #include "tests/support/wintest.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST(XBrowseForFolder, BufferBelow260ShowsNothing) {
 
 TEST(XBrowseForFolder, TitleLayoutOkStateAndResult) {
   Com com;
-  wintest::TempDir dir;
+  testpaths::TempFolder dir{"browse", testpaths::Place::kDriveRoot};  // selected by its path
   std::string chosen = dir / "card";
   ASSERT_TRUE(CreateDirectoryA(chosen.c_str(), nullptr));
 

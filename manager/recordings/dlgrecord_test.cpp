@@ -118,7 +118,7 @@ class RecordPage : public ::testing::Test {
   bool PickFolder(const std::string& folder) { return pagehost::PickFolder(kPickerTitle, folder); }
 
   teststore::Store store;
-  testpaths::TempFolder out{"page-out"};
+  testpaths::TempFolder out{"page-out", testpaths::Place::kDriveRoot};  // picked in the picker
   HWND host = nullptr;
   std::unique_ptr<CDlgRecord> page;
 };

@@ -11,20 +11,24 @@ out=$1
 mkdir -p "$out"
 cd "$out"
 ff() { ffmpeg -nostdin -v error -y "$@"; }
-
-ff -f lavfi -i "aevalsrc=0.45*sin(2*PI*(200+900*t)*t)+0.05*(random(0)-0.5):s=32000:d=4" \
-  -ac 1 -c:a adpcm_yamaha -f wav voice.wav
-python3 - <<'PY'
-import struct
-data = open("voice.wav", "rb").read()
+# adpcm_bytes NAME: the ADPCM bytes of NAME.wav's data chunk into NAME.adpcm.
+adpcm_bytes() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1] + ".wav", "rb").read()
 pos = 12
 while pos + 8 <= len(data):
     tag, size = data[pos:pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
     if tag == b"data":
-        open("voice.adpcm", "wb").write(data[pos + 8:pos + 8 + size])
+        open(sys.argv[1] + ".adpcm", "wb").write(data[pos + 8:pos + 8 + size])
         break
     pos += 8 + size + (size & 1)
 PY
+}
+
+ff -f lavfi -i "aevalsrc=0.45*sin(2*PI*(200+900*t)*t)+0.05*(random(0)-0.5):s=32000:d=4" \
+  -ac 1 -c:a adpcm_yamaha -f wav voice.wav
+adpcm_bytes voice
 ff -i voice.wav -f s16le -c:a pcm_s16le voice.ref.s16
 
 for rate in 32000 44100 48000; do
@@ -49,17 +53,7 @@ ff -i song-lsf.mp2 -f s16le -c:a pcm_s16le song-lsf.ref.s16
 # each with ffmpeg's decoding (signed 16-bit, native channels) for its level.
 ladder="0.3*sin(2*PI*(500+200*floor(t))*t)"
 ff -f lavfi -i "aevalsrc=$ladder:s=32000:d=6" -ac 1 -c:a adpcm_yamaha -f wav ladder.wav
-python3 - <<'PY'
-import struct
-data = open("ladder.wav", "rb").read()
-pos = 12
-while pos + 8 <= len(data):
-    tag, size = data[pos:pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
-    if tag == b"data":
-        open("ladder.adpcm", "wb").write(data[pos + 8:pos + 8 + size])
-        break
-    pos += 8 + size + (size & 1)
-PY
+adpcm_bytes ladder
 ff -i ladder.wav -f s16le -c:a pcm_s16le ladder.ref.s16
 ff -f lavfi -i "aevalsrc=$ladder|$ladder:s=44100:d=6" -c:a mp2 -b:a 192k ladder-44100-2.mp2
 ff -i ladder-44100-2.mp2 -f s16le -c:a pcm_s16le ladder-44100-2.ref.s16

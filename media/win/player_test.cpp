@@ -216,10 +216,9 @@ TEST_P(PreviewSound, TheClipIsHeardInOrderToItsEndAndThenNothing) {
   EXPECT_GT(steps.front().start, started);
   for (size_t i = 0; i < steps.size(); ++i) {
     EXPECT_EQ(steps[i].tone, int(i)) << tones::Describe(steps);
-    if (i > 0) {
-      EXPECT_NEAR(steps[i].start - steps[i - 1].start, 1.0, 0.05) << i << ": " << tones::Describe(steps);
-    }
+    EXPECT_NEAR(tones::Sounding(steps[i]), 1.0, 0.15) << i << ": " << tones::Describe(steps);
   }
+  EXPECT_NEAR(tones::MeanSounding(steps, 0, steps.size()), 1.0, 0.05) << tones::Describe(steps);
   // Nothing after the file's sound, and nothing once the player has ended.
   double last = tones::LastSound(heard, soundcard::kRate);
   EXPECT_LT(last, steps.back().end + 0.3) << tones::Describe(steps);

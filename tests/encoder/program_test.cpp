@@ -558,10 +558,9 @@ TEST_F(ProgramTest, OurPreviewIsHeardSeeksTenSecondsAndStopsAtOnce) {
   ASSERT_GE(opening.size(), 3u) << all;
   for (size_t i = 0; i < opening.size(); ++i) {
     EXPECT_EQ(opening[i].tone, int(i)) << all;
-    if (i > 0 && i + 1 < opening.size()) {
-      EXPECT_NEAR(opening[i].start - opening[i - 1].start, 1.0, 0.05) << i << ": " << all;
-    }
+    if (i + 1 < opening.size()) EXPECT_NEAR(tones::Sounding(opening[i]), 1.0, 0.15) << i << ": " << all;
   }
+  EXPECT_NEAR(tones::MeanSounding(opening, 0, opening.size() - 1), 1.0, 0.05) << all;
   // Each seek: the sound goes on 10 s (10 steps) further on or back.
   const tones::Step* at = before(forward);
   const tones::Step* on = at ? firstAfter(forward, at->tone) : nullptr;

@@ -335,7 +335,8 @@ TEST_F(ManagerTest, WindowDriverFailsWhereAUserCouldNotAct) {
   HWND exitButton = GetDlgItem(mainWnd, IDC_EXIT);
   ASSERT_NE(exitButton, nullptr);
   EnableWindow(exitButton, FALSE);
-  refused({"click " + main + " " + exit, "post-click " + main + " " + exit, "mouse " + main + " " + exit},
+  refused({"click " + main + " " + exit, "post-click " + main + " " + exit,
+           "mouse " + main + " " + exit},
           "disabled control");
 
   // The about box is modal: the main window is disabled under it.
@@ -381,6 +382,9 @@ namespace {
 
 // --- the recordings page, against micsim ---------------------------------------
 
+// The rows LIST shows for the test store: unchecked, number, title.
+const char kRows[] = "0\t 00001\tFirst Song\n0\t 00002\tSecond Song";
+
 // Manager.exe on the recordings page with micsim (the test store) and the
 // driver's version in the registry. micsim holds the list command and every
 // read while the gate is closed (Hold), so that a job stays under way for as
@@ -389,7 +393,8 @@ class ManagerRecordTest : public ManagerTest {
  protected:
   void SetUp() override {
     static int counter = 0;
-    gateName = "vt-manager-test-gate-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    gateName = "vt-manager-test-gate-" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(++counter);
     gate.reset(CreateEventA(nullptr, TRUE, TRUE, gateName.c_str()));
     ASSERT_TRUE(gate);
     SetDriver(3);
@@ -417,10 +422,11 @@ class ManagerRecordTest : public ManagerTest {
       RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", view, 0);
     if (!version) return;
     HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0,
+                        KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
       return;
-    RegSetValueExA(key, "KELVORA_USB_DRIVER_VER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version), sizeof version);
+    RegSetValueExA(key, "KELVORA_USB_DRIVER_VER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version),
+                   sizeof version);
     RegCloseKey(key);
   }
   // The driver's console output has CR LF line ends.
@@ -428,10 +434,14 @@ class ManagerRecordTest : public ManagerTest {
     s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
     return s;
   }
-  std::string Rows() const { return NoCR(Drive("rows " + main + " " + std::to_string(IDC_REC_LIST)).out); }
+  std::string Rows() const {
+    return NoCR(Drive("rows " + main + " " + std::to_string(IDC_REC_LIST)).out);
+  }
   std::string Status() const { return Text(std::to_string(IDC_REC_STATUS)); }
   bool WaitStatus(const std::string& text) const {
-    return Drive("-t 30000 wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " + Quote(text)).code == 0;
+    return Drive("-t 30000 wait-text " + main + " " + std::to_string(IDC_REC_STATUS) + " " +
+                 Quote(text))
+               .code == 0;
   }
   // A dialog of the Manager other than the main window (message box, picker)
   // titled `title`, and when `text` is given, showing that message.
@@ -443,7 +453,8 @@ class ManagerRecordTest : public ManagerTest {
           std::istringstream in(NoCR(d.out));
           std::string h;
           while (std::getline(in, h))
-            if (!h.empty() && h != main && (text.empty() || Drive("text " + h + " 65535").out == text)) {
+            if (!h.empty() && h != main &&
+                (text.empty() || Drive("text " + h + " 65535").out == text)) {
               found = h;
               return true;
             }
@@ -453,15 +464,26 @@ class ManagerRecordTest : public ManagerTest {
     return found;
   }
   bool WaitFor(const std::function<bool()>& done, DWORD ms) { return wintest::WaitUntil(done, ms); }
+  // LIST clicked, and the device's two recordings shown. A failure says what
+  // the page shows instead: its rows, its status and any message box.
+  void ListTwoRows() {
+    ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
+    if (WaitFor([&] { return Rows() == kRows; }, 20000)) return;
+    Driven rows = Drive("rows " + main + " " + std::to_string(IDC_REC_LIST));
+    std::string boxes;
+    std::istringstream in(NoCR(Drive("-t 0 find " + Quote("class=#32770,pid=" + pid)).out));
+    for (std::string h; std::getline(in, h);)
+      if (!h.empty() && h != main) boxes += " [" + Drive("text " + h + " 65535").out + "]";
+    FAIL() << "no rows after LIST: rows [" << NoCR(rows.out) << "] (driver exit " << rows.code
+           << "), status [" << Status() << "], message boxes:" << (boxes.empty() ? " none" : boxes);
+  }
   // SAVE of the checked rows into `out`, through the picker; returns when
   // the save has begun (its first "Reading").
   void StartSave(const std::string& firstTitle) {
     ASSERT_EQ(Drive("post-click " + main + " " + std::to_string(IDC_REC_SAVE)).code, 0u);
     std::string picker = OtherDialog("Please select folder.");
     ASSERT_FALSE(picker.empty()) << "no folder picker";
-    // The shell fills the picker's tree at its own pace: on a machine busy
-    // with other builds that has taken more than 30 s.
-    Driven selected = Drive("-t 60000 browse-select " + picker + " " + Quote(out.path()));
+    Driven selected = Drive("-t 30000 browse-select " + picker + " " + Quote(out.path()));
     ASSERT_EQ(selected.code, 0u) << selected.all;
     ASSERT_EQ(Drive("post-click " + picker + " 1").code, 0u);
     ASSERT_TRUE(WaitStatus("  Reading  [ " + firstTitle + " ]")) << Status();
@@ -471,25 +493,24 @@ class ManagerRecordTest : public ManagerTest {
   // after what came before it, and shows the list's menu; Escape closes it.
   void Settle() {
     std::string menu = "class=#32768,pid=" + pid;
-    ASSERT_EQ(Drive("mouse " + main + " " + std::to_string(IDC_REC_LIST) + " button=right").code, 0u);
+    ASSERT_EQ(Drive("mouse " + main + " " + std::to_string(IDC_REC_LIST) + " button=right").code,
+              0u);
     ASSERT_EQ(Drive("find " + menu).code, 0u) << "no menu: the window does not take input";
     ASSERT_EQ(Drive("keys " + main + " ESC").code, 0u);
     ASSERT_EQ(Drive("gone " + menu).code, 0u);
   }
 
   teststore::Store store;
-  testpaths::TempFolder out{"manager-rec"};
+  testpaths::TempFolder out{"manager-rec", testpaths::Place::kDriveRoot};  // picked in the picker
   std::string gateName;
   fw::UniqueHandle gate;
   std::unique_ptr<testsim::Micsim> sim;
 };
 
-const char kRows[] = "0\t 00001\tFirst Song\n0\t 00002\tSecond Song";
-
 TEST_F(ManagerRecordTest, ListSaveAndPlayAsAUserWould) {
   std::string list = std::to_string(IDC_REC_LIST);
-  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
-  ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+  ListTwoRows();
+  if (HasFatalFailure()) return;
 
   // The selected row's details within a second.
   ASSERT_EQ(Drive("select-row " + main + " " + list + " 1").code, 0u);
@@ -540,8 +561,8 @@ TEST_F(ManagerRecordTest, ListSaveAndPlayAsAUserWould) {
 // window enabled and taking input. Idle, Enter in the list does not end the
 // program either, and the close does.
 TEST_F(ManagerRecordTest, BusyPageRefusesExitSwitchCloseAndEscape) {
-  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
-  ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+  ListTwoRows();
+  if (HasFatalFailure()) return;
   ASSERT_EQ(Drive("mouse " + main + " " + std::to_string(IDC_REC_LIST)).code, 0u);
   ASSERT_EQ(Drive("keys " + main + " ENTER").code, 0u);
   Settle();
@@ -587,8 +608,8 @@ TEST_F(ManagerRecordTest, BusyPageRefusesExitSwitchCloseAndEscape) {
 // A LIST leaves the page idle: the close is taken while the device has not
 // answered yet, and the program ends once the job has.
 TEST_F(ManagerRecordTest, ClosingDuringAListWaitsForTheJobAndEndsCleanly) {
-  ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
-  ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+  ListTwoRows();
+  if (HasFatalFailure()) return;
   Hold();
   ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
   ASSERT_TRUE(WaitFor([&] { return Rows().empty(); }, 20000)) << "the second LIST has not begun";
@@ -622,14 +643,15 @@ class ManagerSoundTest : public ManagerRecordTest {
   void SetUp() override {
     if (!soundcard::ServerAvailable())
       GTEST_SKIP() << "no sound server to listen to: run it under ctest-win.sh (make test-win)";
-    teststore::WriteAll(store.dir / "mtd1" + testpaths::kSep + "REC00001.ADP",
-                        FrameAdpRecording(teststore::ReadAll(testpaths::Fixture("audio/ladder.adpcm"))));
-    teststore::WriteAll(store.dir / "mtd2" + testpaths::kSep + "rec00002.mp2",
-                        FrameMp2Recording(teststore::ReadAll(testpaths::Fixture("audio/ladder-44100-2.mp2"))));
+    teststore::WriteAll(
+        store.dir / "mtd1" + testpaths::kSep + "REC00001.ADP",
+        FrameAdpRecording(teststore::ReadAll(testpaths::Fixture("audio/ladder.adpcm"))));
+    teststore::WriteAll(
+        store.dir / "mtd2" + testpaths::kSep + "rec00002.mp2",
+        FrameMp2Recording(teststore::ReadAll(testpaths::Fixture("audio/ladder-44100-2.mp2"))));
     ManagerRecordTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(Drive("click " + main + " " + std::to_string(IDC_REC_LISTBTN)).code, 0u);
-    ASSERT_TRUE(WaitFor([&] { return Rows() == kRows; }, 20000)) << Rows();
+    ListTwoRows();
   }
   // The click the window driver sends, sent from here: it has been handled
   // when SendMessage returns, so the recording's clock read just before it
@@ -654,7 +676,8 @@ class ManagerSoundTest : public ManagerRecordTest {
     rec.Save(unixrun::Widen(path));
   }
   // The steps heard between `from` and `to` seconds of the recording.
-  static std::vector<tones::Step> Between(const std::vector<tones::Step>& steps, double from, double to) {
+  static std::vector<tones::Step> Between(const std::vector<tones::Step>& steps, double from,
+                                          double to) {
     std::vector<tones::Step> found;
     for (const tones::Step& s : steps)
       if (s.start >= from && s.start < to) found.push_back(s);
@@ -666,10 +689,12 @@ class ManagerSoundTest : public ManagerRecordTest {
     ASSERT_GE(steps.size(), full) << tones::Describe(steps);
     for (size_t i = 0; i < steps.size(); ++i) {
       EXPECT_EQ(steps[i].tone, int(i)) << tones::Describe(steps);
-      EXPECT_NEAR(tones::Decibels(steps[i].amplitude / level), 0, 3) << i << ": " << tones::Describe(steps);
+      EXPECT_NEAR(tones::Decibels(steps[i].amplitude / level), 0, 3)
+          << i << ": " << tones::Describe(steps);
     }
-    for (size_t i = 1; i < full; ++i)
-      EXPECT_NEAR(steps[i].start - steps[i - 1].start, 1.0, 0.05) << i << ": " << tones::Describe(steps);
+    for (size_t i = 0; i + 1 < full; ++i)
+      EXPECT_NEAR(tones::Sounding(steps[i]), 1.0, 0.15) << i << ": " << tones::Describe(steps);
+    EXPECT_NEAR(tones::MeanSounding(steps, 0, full - 1), 1.0, 0.05) << tones::Describe(steps);
   }
 };
 

@@ -36,10 +36,23 @@ inline std::string Fixture(const std::string& name) {
   return Native(std::string(VT_FIXTURE_ROOT) + "/" + name);
 }
 
+// Where a temporary path is made.
+enum class Place {
+  kTempFolder,
+  // Directly under the root of the temporary folder's drive: for a folder
+  // chosen in the shell's folder picker. Wine's picker finds a path in its
+  // tree by comparing each ancestor with the ancestor as it was when the tree
+  // listed it, modification time included; the temporary folder changes
+  // whenever a test beside this one makes a file there, and then no folder
+  // inside it can be selected by its path any more. A drive never changes so.
+  kDriveRoot,
+};
+
 // A fresh path in the temporary folder (nothing is created).
-inline std::string TempPath(const std::string& name) {
+inline std::string TempPath(const std::string& name, Place place = Place::kTempFolder) {
   static std::atomic<int> counter{0};
-  std::string dir = std::filesystem::temp_directory_path().string();
+  std::filesystem::path temp = std::filesystem::temp_directory_path();
+  std::string dir = (place == Place::kDriveRoot ? temp.root_path() : temp).string();
   if (!dir.empty() && dir.back() != kSep) dir += kSep;
   return dir + "vt-" + std::to_string(
 #ifdef _WIN32
@@ -67,7 +80,8 @@ class TempFile {
 // A temporary folder removed with its contents at the end of the scope.
 class TempFolder {
  public:
-  explicit TempFolder(const std::string& name) : m_path(TempPath(name)) {
+  explicit TempFolder(const std::string& name, Place place = Place::kTempFolder)
+      : m_path(TempPath(name, place)) {
     // Process ids repeat (under Wine they are small numbers): a folder left
     // by a run that was killed may stand under this name.
     std::error_code ec;

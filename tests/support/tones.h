@@ -50,26 +50,41 @@ inline double Decibels(double ratio) { return 20 * std::log10(std::max(ratio, 1e
 
 // One stretch of a recording in which one tone of the ladder is heard.
 struct Step {
-  int tone = -1;         // index into the ladder's frequencies
-  double start = 0;      // seconds from the recording's start
+  int tone = -1;     // index into the ladder's frequencies
+  double start = 0;  // seconds from the recording's start
   double end = 0;
   double amplitude = 0;  // the tone's median amplitude over the stretch
-  int dropouts = 0;      // short silences within it (a busy machine's sound output)
+  int dropouts = 0;      // silences within it (a busy machine's sound output)
+  double silent = 0;     // how long those silences took, in seconds
 };
+
+// How long `s` sounded: its length less the silences within it. A loaded
+// machine's output stalls within steps and between them; what a listener
+// takes for the speed is how long each step sounds.
+inline double Sounding(const Step& s) { return s.end - s.start - s.silent; }
+
+// The mean of Sounding over steps [from, to); 0 when there are none.
+inline double MeanSounding(const std::vector<Step>& steps, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += Sounding(steps[i]);
+  return to > from ? sum / double(to - from) : 0;
+}
 
 // The ladder's tones as heard in `x`: windows of 40 ms every 10 ms, each
 // given to the tone clearly the strongest in it (over `floor` and at least
 // four times any other); runs of one tone of 60 ms or more are steps. A gap of
-// less than 100 ms inside a run of one tone (an output that missed its
-// turn on a loaded machine) joins its two sides, counted as a dropout.
+// less than a second inside a run of one tone (an output that missed its
+// turns on a loaded machine; the next step has another tone) joins its two
+// sides, counted as a dropout. A gap is seen 10 ms shorter than it was (the
+// windows on its edges still hear the tone), and counted so.
 inline std::vector<Step> HeardSteps(const std::vector<float>& x, double rate,
-                                    const std::vector<double>& frequencies,
-                                    double floor = 0.01) {
+                                    const std::vector<double>& frequencies, double floor = 0.01) {
   struct Run {
     int tone;
     double start, end;
     std::vector<double> amplitudes;
     int dropouts;
+    double silent;
   };
   const size_t window = size_t(rate * 0.04), hop = size_t(rate * 0.01);
   std::vector<Run> runs;
@@ -89,19 +104,24 @@ inline std::vector<Step> HeardSteps(const std::vector<float>& x, double rate,
     int tone = strongest > floor && strongest > 4 * second ? best : -1;
     double t = double(at) / rate;
     if (tone < 0) continue;
-    if (!runs.empty() && runs.back().tone == tone && t - runs.back().end < 0.1) {
-      if (t - runs.back().end > 0.015) ++runs.back().dropouts;
+    if (!runs.empty() && runs.back().tone == tone && t - runs.back().end < 1.0) {
+      if (t - runs.back().end > 0.015) {
+        ++runs.back().dropouts;
+        runs.back().silent += t - runs.back().end + 0.01;
+      }
       runs.back().end = t + 0.01;
       runs.back().amplitudes.push_back(strongest);
     } else {
-      runs.push_back(Run{tone, t, t + 0.01, {strongest}, 0});
+      runs.push_back(Run{tone, t, t + 0.01, {strongest}, 0, 0});
     }
   }
   std::vector<Step> steps;
   for (Run& r : runs) {
     if (r.end - r.start < 0.06) continue;
-    std::nth_element(r.amplitudes.begin(), r.amplitudes.begin() + r.amplitudes.size() / 2, r.amplitudes.end());
-    steps.push_back(Step{r.tone, r.start, r.end, r.amplitudes[r.amplitudes.size() / 2], r.dropouts});
+    std::nth_element(r.amplitudes.begin(), r.amplitudes.begin() + r.amplitudes.size() / 2,
+                     r.amplitudes.end());
+    steps.push_back(
+        Step{r.tone, r.start, r.end, r.amplitudes[r.amplitudes.size() / 2], r.dropouts, r.silent});
   }
   return steps;
 }
@@ -117,13 +137,15 @@ inline double LastSound(const std::vector<float>& x, double rate, double floor =
 }
 
 // The steps as text, for a failure message: "tone@start-end amplitude; ..."
-// (with "+N dropouts" where there were some).
+// (with "+N dropouts (M ms)" where there were some).
 inline std::string Describe(const std::vector<Step>& steps) {
   std::string text;
-  char buf[96];
+  char buf[128];
   for (const Step& s : steps) {
+    std::string dropouts = " +" + std::to_string(s.dropouts) + " dropouts (" +
+                           std::to_string(int(s.silent * 1000 + 0.5)) + " ms)";
     std::snprintf(buf, sizeof buf, "%d@%.2f-%.2f %.3f%s; ", s.tone, s.start, s.end, s.amplitude,
-                  s.dropouts > 0 ? (" +" + std::to_string(s.dropouts) + " dropouts").c_str() : "");
+                  s.dropouts > 0 ? dropouts.c_str() : "");
     text += buf;
   }
   return text.empty() ? "(nothing heard)" : text;

@@ -59,6 +59,19 @@ TEST(Tones, AShortDropoutDoesNotSplitAStep) {
   EXPECT_NEAR(steps[2].start - steps[1].start, 1.0, 0.02);
 }
 
+TEST(Tones, AStallDelaysWhatFollowsButNotHowLongAStepSounds) {
+  std::vector<float> x = Ladder(0.5, 1.0, 0.25, 0.5);
+  // The output stalls for 250 ms in the second step and goes on where it was.
+  size_t at = size_t((0.5 + 1.4) * kRate);
+  x.insert(x.begin() + at, size_t(0.25 * kRate), 0.0f);
+  std::vector<tones::Step> steps = tones::HeardSteps(x, kRate, kLadder);
+  ASSERT_EQ(steps.size(), kLadder.size()) << tones::Describe(steps);
+  EXPECT_EQ(steps[1].dropouts, 1) << tones::Describe(steps);
+  EXPECT_NEAR(steps[1].silent, 0.25, 0.03) << tones::Describe(steps);
+  EXPECT_NEAR(steps[2].start - steps[1].start, 1.25, 0.03);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(tones::Sounding(steps[i]), 1.0, 0.03) << i;
+}
+
 TEST(Tones, SilenceAndNoiseHoldNoSteps) {
   std::vector<float> x = Ladder(1.0, 0, 0, 0);
   EXPECT_TRUE(tones::HeardSteps(x, kRate, kLadder).empty());

@@ -895,12 +895,15 @@ int CmdBrowseSelect(const Args& a) {
   if (!tree || !mem.ok() || !mem.Write(a[1].c_str(), a[1].size() + 1)) return 1;
   // In a new prefix, on a busy machine, the shell can take seconds to fill
   // the tree down to the folder: asked again until the driver's time limit.
+  // A path whose ancestors changed since the tree listed them (a file made in
+  // one) is never found: Wine's picker compares their modification times.
   DWORD start = GetTickCount();
   do {
     SendTimeout(picker, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(mem.at()));
     if (wintest::WaitUntil([&] { return TreeSelection(tree, mem, itemAt) == name; }, 1000)) return 0;
   } while (GetTickCount() - start < g_timeout);
-  Fail("the picker did not select \"%s\"", a[1]);
+  Fail("the picker did not select \"%s\" (did a folder above it change while the picker was open?)",
+       a[1]);
   return 1;
 }
 

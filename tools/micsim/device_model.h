@@ -15,14 +15,14 @@
 
 // Faults the simulator can play, for tests. Counts are 1-based; 0 is off.
 struct DeviceFaults {
-  int refuseTransfer = 0;       // refuse the Nth transfer command
-  int zeroLengthRaw = 0;        // answer the Nth raw command with length 0
-  int shortRead = 0;            // the Nth P_READ delivers half its data and ends the transfer
-  uint64_t vanishAfter = 0;     // vanish after this many bytes of file data
-  bool wrongVersion = false;    // Raw_GetVer answers 1, 5
-  int records = -1;             // serve this many made-up records (up to 2048) instead of the store's
-  int slowListMs = 0;           // take this long before answering the list command (a slow device)
-  int slowReadMs = 0;           // take this long before answering each P_READ (a slow transfer)
+  int refuseTransfer = 0;     // refuse the Nth transfer command
+  int zeroLengthRaw = 0;      // answer the Nth raw command with length 0
+  int shortRead = 0;          // the Nth P_READ delivers half its data and ends the transfer
+  uint64_t vanishAfter = 0;   // vanish after this many bytes of file data
+  bool wrongVersion = false;  // Raw_GetVer answers 1, 5
+  int records = -1;           // serve this many made-up records (up to 2048) instead of the store's
+  int slowListMs = 0;         // take this long before answering the list command (a slow device)
+  int slowReadMs = 0;         // take this long before answering each P_READ (a slow transfer)
   // Called before the list command and each P_READ are answered: a device
   // that stalls until its caller lets it go (micsim waits for a named event).
   std::function<void()> hold;
@@ -46,6 +46,10 @@ class DeviceModel {
   // empty piece ends a transfer early (a zero-length write). False when
   // nothing is pending.
   bool PopOutput(std::vector<uint8_t>* piece);
+  // Puts a piece taken by PopOutput back in front: the host closed the
+  // connection it was going to before reading it, and it stays in the
+  // device until the host reads again.
+  void UnpopOutput(std::vector<uint8_t> piece) { m_output.push_front(std::move(piece)); }
   bool HasOutput() const { return !m_output.empty() || m_testBlocksLeft > 0; }
   // True once the device has "vanished" (fault): the pipes close.
   bool Vanished() const { return m_vanished; }

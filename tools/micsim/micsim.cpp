@@ -23,6 +23,10 @@
 //   --hold EVENT          before answering the list command and each P_READ, wait
 //                         until the named event EVENT is set (made, not set, when
 //                         missing): a device that stalls until a test lets it go
+//
+// With VT_MICSIM_TRACE=FILE in the environment, every connection, command and
+// answer is written to FILE (appended; each line starts with micsim's process
+// id and the tick count).
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -43,7 +47,9 @@
 
 namespace {
 
-const int kListeners = 8;  // instances waiting for a client, per pipe name
+// Instances per pipe name, each waiting for a client or serving one: how many
+// connections to one name can be open at once.
+const int kListeners = 8;
 
 // A connected pipe instance. Every user of its handle holds a reference, so
 // the handle is closed after its last use, never under a write or a
@@ -69,6 +75,19 @@ struct Server {
 };
 Server g_server;
 
+// VT_MICSIM_TRACE=FILE: every connection and answer written to FILE.
+FILE* g_traceFile = nullptr;
+bool g_trace = false;
+
+void Trace(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::fprintf(g_traceFile, "%lu %lu ", GetCurrentProcessId(), GetTickCount());
+  std::vfprintf(g_traceFile, fmt, args);
+  va_end(args);
+  std::fflush(g_traceFile);
+}
+
 void Log(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
@@ -77,10 +96,39 @@ void Log(const char* fmt, ...) {
   std::fflush(stderr);
 }
 
-// One blocking call to its end.
+// The pipe instances are opened for overlapped I/O: a connection is read by
+// its serving thread while the output thread writes to it, and Windows lets
+// only one call at a time run on a handle opened for synchronous I/O.
+
+// One read or write, waited for to its end.
 bool PipeIo(HANDLE pipe, bool read, void* buf, DWORD size, DWORD* done) {
-  BOOL ok = read ? ReadFile(pipe, buf, size, done, nullptr) : WriteFile(pipe, buf, size, done, nullptr);
+  *done = 0;
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!ov.hEvent) return false;
+  BOOL ok =
+      read ? ReadFile(pipe, buf, size, nullptr, &ov) : WriteFile(pipe, buf, size, nullptr, &ov);
+  if (ok || GetLastError() == ERROR_IO_PENDING) ok = GetOverlappedResult(pipe, &ov, done, TRUE);
+  CloseHandle(ov.hEvent);
   return ok != FALSE;
+}
+
+// Waits until a client has connected to `pipe`; false when it went again at
+// once. Vanish() wakes the waiting listeners by connecting to them itself.
+bool WaitForClient(HANDLE pipe) {
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!ov.hEvent) return false;
+  bool connected = ConnectNamedPipe(pipe, &ov) != FALSE;
+  if (!connected) {
+    DWORD n = 0;
+    if (GetLastError() == ERROR_PIPE_CONNECTED)
+      connected = true;
+    else if (GetLastError() == ERROR_IO_PENDING)
+      connected = GetOverlappedResult(pipe, &ov, &n, TRUE) != FALSE;
+  }
+  CloseHandle(ov.hEvent);
+  return connected;
 }
 
 void Forget(const ConnectionRef& h) {
@@ -102,9 +150,11 @@ void Vanish() {
   for (const ConnectionRef& h : all) DisconnectNamedPipe(h->handle);
   // Wake every listener still waiting for a client; they see `stopping`
   // and close their instance.
-  for (const std::string& n : {g_server.name, g_server.name + "\\PIPE01", g_server.name + "\\PIPE00"}) {
+  for (const std::string& n :
+       {g_server.name, g_server.name + "\\PIPE01", g_server.name + "\\PIPE00"}) {
     for (int i = 0; i < 2 * kListeners; ++i) {
-      HANDLE h = CreateFileA(n.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      HANDLE h = CreateFileA(n.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
       if (h == INVALID_HANDLE_VALUE) break;
       CloseHandle(h);
     }
@@ -119,11 +169,14 @@ void ServeIn(const ConnectionRef& pipe) {
   for (;;) {
     DWORD got = 0;
     if (!PipeIo(pipe->handle, true, buf.data(), static_cast<DWORD>(buf.size()), &got)) break;
+    if (g_trace)
+      Trace("micsim: in %p: %lu bytes, first %02x\n", pipe->handle, got, got ? buf[0] : 0);
     std::lock_guard<std::mutex> guard(g_server.lock);
     if (g_server.stopping) break;
     g_server.model->HostWrite(buf.data(), got);
     g_server.outputReady.notify_all();
   }
+  if (g_trace) Trace("micsim: in %p: ended (error %lu)\n", pipe->handle, GetLastError());
 }
 
 // Device to host: this connection becomes the one the device answers on,
@@ -139,6 +192,7 @@ void ServeOut(const ConnectionRef& pipe) {
   DWORD got;
   while (PipeIo(pipe->handle, true, &b, 1, &got)) {
   }
+  if (g_trace) Trace("micsim: out %p: ended (error %lu)\n", pipe->handle, GetLastError());
 }
 
 // The presence pipe: nothing to do but wait for the client to close it.
@@ -154,8 +208,7 @@ void OutputLoop() {
   std::unique_lock<std::mutex> guard(g_server.lock);
   for (;;) {
     g_server.outputReady.wait(guard, [] {
-      return g_server.stopping ||
-             (g_server.activeOut && g_server.model->HasOutput()) ||
+      return g_server.stopping || (g_server.activeOut && g_server.model->HasOutput()) ||
              g_server.model->Vanished();
     });
     if (g_server.stopping) return;
@@ -178,41 +231,55 @@ void OutputLoop() {
     guard.unlock();
     DWORD written = 0;
     bool ok = PipeIo(out->handle, false, piece.data(), static_cast<DWORD>(piece.size()), &written);
+    if (g_trace)
+      Trace("micsim: answer to %p: %zu bytes, %s (error %lu)\n", out->handle, piece.size(),
+            ok ? "ok" : "FAILED", ok ? 0 : GetLastError());
     guard.lock();
-    if (!ok && g_server.activeOut == out) g_server.activeOut.reset();
+    if (!ok) {
+      // The host had closed that connection (it opens the device anew: its
+      // new connection may already be there) and read nothing of the piece.
+      if (g_server.activeOut == out) g_server.activeOut.reset();
+      if (written == 0) g_server.model->UnpopOutput(std::move(piece));
+    }
   }
 }
 
-// Keeps one instance of `pipeName` waiting for a client, hands each client to
-// `serve` on a thread of its own, and waits again.
-void Listen(std::string pipeName, DWORD access, void (*serve)(const ConnectionRef&)) {
+// Keeps one instance of `pipeName` waiting for a client, serves the client
+// with `serve` until it goes, and waits again; several of these run per name.
+// The client is served on this thread, not on one made for it: under Wine a
+// thread started for a connection and detached at once was seen never to run,
+// leaving the client waiting for ever.
+HANDLE NewInstance(const std::string& pipeName) {
+  return CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
+                          256 * 1024, 256 * 1024, 0, nullptr);
+}
+
+// `first` is the instance made before the listeners started.
+void Listen(std::string pipeName, HANDLE first, void (*serve)(const ConnectionRef&)) {
   while (!g_server.stopping) {
-    HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), access,
-                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
-                                   PIPE_UNLIMITED_INSTANCES, 256 * 1024, 256 * 1024, 0, nullptr);
+    HANDLE pipe = first != INVALID_HANDLE_VALUE ? first : NewInstance(pipeName);
+    first = INVALID_HANDLE_VALUE;
     if (pipe == INVALID_HANDLE_VALUE) {
       Log("micsim: cannot create %s (error %lu)\n", pipeName.c_str(), GetLastError());
       Sleep(200);
       continue;
     }
-    // Blocks until a client comes; Vanish() wakes the waiting listeners by
-    // connecting to them itself.
-    BOOL connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+    bool connected = WaitForClient(pipe);
     if (!connected || g_server.stopping) {
       CloseHandle(pipe);
       continue;
     }
+    if (g_trace) Trace("micsim: %s connected as %p\n", pipeName.c_str(), pipe);
     auto connection = std::make_shared<Connection>(pipe);
     {
       std::lock_guard<std::mutex> guard(g_server.lock);
       g_server.connections.push_back(connection);
     }
-    std::thread([connection, serve] {
-      serve(connection);
-      Forget(connection);
-      DisconnectNamedPipe(connection->handle);
-      g_server.outputReady.notify_all();
-    }).detach();
+    serve(connection);
+    Forget(connection);
+    DisconnectNamedPipe(connection->handle);
+    g_server.outputReady.notify_all();
   }
 }
 
@@ -233,17 +300,22 @@ void WatchParent() {
   CloseHandle(snap);
   HANDLE h = parent ? OpenProcess(SYNCHRONIZE, FALSE, parent) : nullptr;
   if (!h) return;
-  std::thread([h] {
-    WaitForSingleObject(h, INFINITE);
-    std::_Exit(0);
-  }).detach();
+  HANDLE watcher = CreateThread(
+      nullptr, 0,
+      [](void* parentProcess) -> DWORD {
+        WaitForSingleObject(static_cast<HANDLE>(parentProcess), INFINITE);
+        std::_Exit(0);
+      },
+      h, 0, nullptr);
+  if (watcher) CloseHandle(watcher);
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: micsim [--pipe NAME] STORE_DIR [--refuse-transfer N] [--zero-length-raw N]\n"
-               "              [--short-read N] [--vanish-after BYTES] [--wrong-version] [--records N]\n"
-               "              [--slow-list MS] [--slow-read MS] [--hold EVENT]\n");
+  std::fprintf(
+      stderr,
+      "usage: micsim [--pipe NAME] STORE_DIR [--refuse-transfer N] [--zero-length-raw N]\n"
+      "              [--short-read N] [--vanish-after BYTES] [--wrong-version] [--records N]\n"
+      "              [--slow-list MS] [--slow-read MS] [--hold EVENT]\n");
   return 2;
 }
 
@@ -261,15 +333,24 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--pipe") pipeName = next("--pipe");
-    else if (a == "--refuse-transfer") faults.refuseTransfer = std::atoi(next("--refuse-transfer"));
-    else if (a == "--zero-length-raw") faults.zeroLengthRaw = std::atoi(next("--zero-length-raw"));
-    else if (a == "--short-read") faults.shortRead = std::atoi(next("--short-read"));
-    else if (a == "--vanish-after") faults.vanishAfter = std::strtoull(next("--vanish-after"), nullptr, 10);
-    else if (a == "--wrong-version") faults.wrongVersion = true;
-    else if (a == "--records") faults.records = std::atoi(next("--records"));
-    else if (a == "--slow-list") faults.slowListMs = std::atoi(next("--slow-list"));
-    else if (a == "--slow-read") faults.slowReadMs = std::atoi(next("--slow-read"));
+    if (a == "--pipe")
+      pipeName = next("--pipe");
+    else if (a == "--refuse-transfer")
+      faults.refuseTransfer = std::atoi(next("--refuse-transfer"));
+    else if (a == "--zero-length-raw")
+      faults.zeroLengthRaw = std::atoi(next("--zero-length-raw"));
+    else if (a == "--short-read")
+      faults.shortRead = std::atoi(next("--short-read"));
+    else if (a == "--vanish-after")
+      faults.vanishAfter = std::strtoull(next("--vanish-after"), nullptr, 10);
+    else if (a == "--wrong-version")
+      faults.wrongVersion = true;
+    else if (a == "--records")
+      faults.records = std::atoi(next("--records"));
+    else if (a == "--slow-list")
+      faults.slowListMs = std::atoi(next("--slow-list"));
+    else if (a == "--slow-read")
+      faults.slowReadMs = std::atoi(next("--slow-read"));
     else if (a == "--hold") {
       // Manual reset: once set, everything goes on until it is reset.
       HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, next("--hold"));
@@ -278,12 +359,16 @@ int main(int argc, char** argv) {
         return 1;
       }
       faults.hold = [gate] { WaitForSingleObject(gate, INFINITE); };
-    }
-    else if (!a.empty() && a[0] == '-') return Usage();
-    else if (store.empty()) store = a;
-    else return Usage();
+    } else if (!a.empty() && a[0] == '-')
+      return Usage();
+    else if (store.empty())
+      store = a;
+    else
+      return Usage();
   }
   if (store.empty()) return Usage();
+  if (const char* trace = std::getenv("VT_MICSIM_TRACE")) g_traceFile = std::fopen(trace, "a");
+  g_trace = g_traceFile != nullptr;
 
   DeviceModel model(store, faults);
   std::string error;
@@ -297,17 +382,26 @@ int main(int argc, char** argv) {
   SetConsoleCtrlHandler(OnCtrl, TRUE);
   WatchParent();
 
+  // Every instance is there before the names can be seen, so that a client
+  // that finds a name finds all its instances (a client opens the presence
+  // pipe three times in a row, each while the last one is still served).
+  struct Served {
+    std::string name;
+    void (*serve)(const ConnectionRef&);
+  };
+  const Served served[] = {
+      {pipeName, ServeProbe}, {pipeName + "\\PIPE01", ServeIn}, {pipeName + "\\PIPE00", ServeOut}};
+  std::vector<std::pair<const Served*, HANDLE>> instances;
+  for (int i = 0; i < kListeners; ++i)
+    for (const Served& p : served) instances.emplace_back(&p, NewInstance(p.name));
   std::vector<std::thread> threads;
-  for (int i = 0; i < kListeners; ++i) {
-    threads.emplace_back(Listen, pipeName, PIPE_ACCESS_DUPLEX, ServeProbe);
-    threads.emplace_back(Listen, pipeName + "\\PIPE01", PIPE_ACCESS_DUPLEX, ServeIn);
-    threads.emplace_back(Listen, pipeName + "\\PIPE00", PIPE_ACCESS_DUPLEX, ServeOut);
-  }
-  std::thread output(OutputLoop);
+  for (const auto& [p, first] : instances) threads.emplace_back(Listen, p->name, first, p->serve);
   std::printf("micsim: serving %s on %s (%u records)\n", store.c_str(), pipeName.c_str(),
               static_cast<unsigned>(model.Records().size()));
   std::fflush(stdout);
 
+  // Returns once the device has vanished.
+  OutputLoop();
   WaitForSingleObject(g_server.stopEvent, INFINITE);
   // Vanished: nothing answers any more; stay until told to end, as an
   // unplugged microphone would.

@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "manager/device/usb.h"
@@ -42,8 +44,9 @@ TEST_F(VtmtoolDevice, ListShowsEveryRecord) {
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   // The ADP recording is ffmpeg's 4-second voice four times over: 00:16.
   r.output.erase(std::remove(r.output.begin(), r.output.end(), '\r'), r.output.end());
-  EXPECT_EQ(r.output, "00001\tADP\t1\tFirst Song\tREC00001.ADP\t00:16"
-                      "\n00002\tMP2\t2\tSecond Song\trec00002.mp2\t-\n");
+  EXPECT_EQ(r.output,
+            "00001\tADP\t1\tFirst Song\tREC00001.ADP\t00:16"
+            "\n00002\tMP2\t2\tSecond Song\trec00002.mp2\t-\n");
 }
 
 TEST_F(VtmtoolDevice, SaveWritesWhatSaveWrites) {
@@ -150,6 +153,34 @@ TEST(LinkDiscovery, PresenceAndPipePaths) {
   EXPECT_FALSE(usb.Open());
   uint8_t a, b;
   EXPECT_FALSE(usb.Raw_GetVer(&a, &b));
+}
+
+// The Manager opens the device anew for every job, and sends its first
+// command at once: the answer must reach the new pair of pipes even while
+// the device still writes to the pair just closed. A lost answer leaves the
+// read waiting for ever; micsim's end (the pipes break) ends it here.
+TEST(LinkDiscovery, EveryAnswerReachesThePipesOpenedAnew) {
+  teststore::Store store;
+  Micsim sim(store.dir.path());
+  ASSERT_TRUE(sim.ready);
+  CUSB usb;
+  const int kRounds = 1000;
+  std::atomic<int> round{0};
+  std::atomic<bool> failed{false};
+  std::thread worker([&] {
+    for (; round < kRounds; ++round) {
+      uint8_t a = 0, b = 0;
+      if (!usb.Open() || !usb.Raw_GetVer(&a, &b) || a != 1 || b != 4) {
+        failed = true;
+        return;
+      }
+    }
+  });
+  bool done = wintest::WaitUntil([&] { return round == kRounds || failed; }, 30000);
+  if (!done) sim.process.Kill();
+  worker.join();
+  EXPECT_TRUE(done) << "no answer after opening the device anew, round " << round;
+  EXPECT_FALSE(failed) << "round " << round;
 }
 
 }  // namespace
