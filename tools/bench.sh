@@ -219,7 +219,7 @@ opts=(-ofps "23.976" -ovc xvid -xvidencopts max_key_interval=120:bitrate=1000:th
       -af volnorm -subcp cp949 -subfont-text-scale 4 -subfont-blur 2 -subfont-outline 2)
 measure() { # measure OUT -- command...: wall seconds and peak memory (MB) into OUT.time
   local out=$1; shift 2
-  /usr/bin/time -f "%e %M" -o "$out.time" "$@" >/dev/null 2>&1 || true
+  /usr/bin/time -f "%e %M" -o "$out.time" "$@" >"$out.log" 2>&1 || true
 }
 psnr() { # psnr OUTPUT: average PSNR against the source scaled to the output's size
   ffmpeg -nostdin -v info -i "$1" -i "$tmp/film.mp4" \
@@ -228,7 +228,8 @@ psnr() { # psnr OUTPUT: average PSNR against the source scaled to the output's s
 }
 measure "$tmp/theirs" -- mencoder "$tmp/film.mp4" -o "$tmp/theirs.avi" "${opts[@]}" \
   -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -sub "$tmp/film.smi"
-measure "$tmp/ours" -- wine "$win/bin/mencoder.exe" "$(winpath "$tmp/film.mp4")" -o "$(winpath "$tmp/ours.avi")" \
+# Ours also says where its processor time went, stage by stage.
+measure "$tmp/ours" -- env VT_MENCODER_STAGES=1 wine "$win/bin/mencoder.exe" "$(winpath "$tmp/film.mp4")" -o "$(winpath "$tmp/ours.avi")" \
   "${opts[@]}" -font 'C:\windows\Fonts\gulim.ttc' -sub "$(winpath "$tmp/film.smi")"
 python3 - "$(cat "$tmp/theirs.time")" "$(cat "$tmp/ours.time")" "$(psnr "$tmp/theirs.avi")" "$(psnr "$tmp/ours.avi")" <<'PY'
 import sys
@@ -237,10 +238,11 @@ ours_s, ours_kb = map(float, sys.argv[2].split()[-2:])
 theirs_psnr, ours_psnr = float(sys.argv[3] or 0), float(sys.argv[4] or 0)
 print(f"MEncoder (native, Xvid): {theirs_s:.1f} s, PSNR {theirs_psnr:.2f} dB, peak {theirs_kb / 1024:.0f} MB")
 print(f"ours (Wine, FFmpeg):     {ours_s:.1f} s, PSNR {ours_psnr:.2f} dB, peak {ours_kb / 1024:.0f} MB")
-print(f"speed: {theirs_s / ours_s:.2f}x MEncoder's (goal: at least 1.0x, moonshot 2x)")
+print(f"speed: {theirs_s / ours_s:.2f}x MEncoder's (goal: at least 2.0x with both cores busy, moonshot 2.5x)")
 print(f"PSNR: {ours_psnr - theirs_psnr:+.2f} dB beside MEncoder's (goal: at least -0.5 dB)")
 print(f"peak memory: {ours_kb / 1024:.0f} MB (goal: at most 300 MB)")
 PY
+tr '\r' '\n' <"$tmp/ours.log" | sed -n 's/^Stages/ours, stages/p'
 
 echo "== media: identification by our mplayer.exe under Wine beside Debian's mplayer -identify"
 ids=() theirs=()

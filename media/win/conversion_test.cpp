@@ -198,6 +198,26 @@ TEST_F(ConversionTest, EveryFrameAndAllTheSoundComeOutAndPictureAndSoundEndToget
   EXPECT_GT(MeanVolume(joined, 2.5, 3.8), -40) << "5.1 part";
 }
 
+// Reading, scaling and encoding run on threads of their own: however they
+// happen to take turns, the file is the same, byte for byte.
+TEST_F(ConversionTest, TheSameSourceGivesTheSameFileEveryTime) {
+  std::wstring source = Copy("joined.ts");
+  std::wstring output = MakeConversionPaths(source).outputPath;
+  std::string first;
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    wintest::RunResult r = Run(Command(source, 640, 25));
+    ASSERT_EQ(r.exitCode, 0u) << r.output;
+    std::string bytes = ReadAll(output);
+    ASSERT_FALSE(bytes.empty());
+    if (run == 0) {
+      first = bytes;
+    } else {
+      EXPECT_TRUE(bytes == first) << "run " << run << " differs from the first";
+    }
+  }
+}
+
 // A conversion stopped half-way (the Encoder's Stop, a crash, a power cut)
 // over an earlier good output leaves that output as it was, byte for byte.
 TEST_F(ConversionTest, ARunKilledHalfWayLeavesTheEarlierOutputAsItWas) {

@@ -9,20 +9,34 @@
 // a "Sorry," line and exits non-zero. The file is written under a temporary
 // name beside the output and takes the output's name only once it is
 // complete, so a failed or killed run leaves an earlier output as it was.
+//
+// The work runs as a pipeline on three threads joined by bounded hand-overs,
+// so that both cores stay busy: the reading thread demultiplexes and decodes
+// (the video decoder with frame threads of its own) and does all of the
+// sound up to its MP3 packets; the scaling thread makes the output's frames
+// (rate, size, subtitles); the main thread encodes them and writes the file,
+// the sound's packets in between. Frames are handed on, never copied, and
+// each stage keeps the order it was given: the file is the one a single
+// thread would write. The first stage to fail stops the others.
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "media/core/handoff.h"
 #include "media/core/options.h"
 #include "media/core/report.h"
 #include "media/core/timeline.h"
 #include "media/win/av.h"
 #include "media/win/filters.h"
 #include "media/win/source.h"
+#include "media/win/stages.h"
 #include "media/win/subtitles.h"
 
 namespace media {
@@ -35,6 +49,26 @@ constexpr int64_t kJumpLimit = 10 * int64_t(AV_TIME_BASE);
 // Errors in a row, with nothing read in between, after which a file counts as
 // unreadable rather than damaged in places.
 constexpr int kErrorsInARow = 1000;
+// Decoded full-size pictures waiting for the scaler, and scaled ones for the
+// encoder: enough to ride out a stage that is slow for a frame or two
+// without holding many pictures.
+constexpr size_t kDecodedFrames = 4;
+constexpr size_t kScaledFrames = 6;
+
+// A decoded picture for the scaling thread. The last item has none: the end
+// of the film, which the last picture lasts until (`end`, in the video
+// stream's time base).
+struct Decoded {
+  FramePtr picture;
+  int64_t end = AV_NOPTS_VALUE;
+};
+
+// For the main thread: a frame to encode (its time in the encoder's time
+// base), or a sound packet ready for the file.
+struct ToWrite {
+  FramePtr picture;
+  PacketPtr sound;
+};
 
 struct OutputCloser {
   void operator()(AVFormatContext* c) const {
@@ -76,18 +110,23 @@ void KnownLayout(AVChannelLayout* layout) {
 
 class Conversion {
  public:
-  explicit Conversion(const EncodeOptions& o) : m_o(o), m_timeline(kJumpLimit) {}
+  explicit Conversion(const EncodeOptions& o)
+      : m_o(o), m_timeline(kJumpLimit), m_decoded(kDecodedFrames), m_toWrite(kScaledFrames) {}
   int Run();
 
  private:
   bool Convert();
+  // Says why (the first reason only) and stops every stage.
   bool Fail(const std::string& why);
+  void Stop();
   bool OpenVideo();
   bool OpenAudio();
   bool OpenAudioInput(const AVChannelLayout& layout, int rate, int format, bool first);
   bool OpenOutput();
   bool Finish();
   void Discard();
+  // The reading thread.
+  void ReadAll();
   bool Read();
   bool PlacePacket(AVPacket* packet);
   bool Decode(AVCodecContext* decoder, const AVPacket* packet, bool video);
@@ -95,17 +134,25 @@ class Conversion {
   bool FeedAudio(AVFrame* frame);
   bool MoveAudioInput();
   bool CloseAudioInput();
-  bool DrainVideo();
   bool DrainAudio();
   bool PadAudio(int64_t samples);
-  bool End();
-  bool Encode(AVCodecContext* encoder, AVFrame* frame, AVStream* stream);
+  bool EncodeSound(AVFrame* frame);
+  bool EndOfInput();
+  // The scaling thread.
+  void ScaleAll();
+  bool DrainVideo();
+  // The main thread.
+  bool WriteAll();
+  bool EncodeVideo(AVFrame* frame);
+  bool WritePacket(AVPacket* packet, AVStream* stream);
+  bool EndOfSound();
   void Report(bool force);
   void Summary();
 
   const EncodeOptions& m_o;
   Source m_source;
   CodecPtr m_videoDecoder, m_audioDecoder, m_videoEncoder, m_audioEncoder;
+  AVRational m_encoderTimeBase{1, 1};  // the video encoder's, for the scaling thread
   FilterChain m_videoChain;
   // The sound goes through two chains: the input chain turns whatever the
   // decoder gives (rate, channels, sample format) into the one format the
@@ -131,28 +178,46 @@ class Conversion {
   int64_t m_nextAudioPts = AV_NOPTS_VALUE;  // the audio stream's time base
   int64_t m_audioInputEnd = 0;  // the end of the sound given to the input chain, microseconds
   int64_t m_audioEnd = 0;       // samples into the output chain, at the encoder's rate
-  int64_t m_audioWritten = 0;   // samples given to the encoder
+  std::atomic<int64_t> m_audioWritten{0};  // samples given to the encoder
   int64_t m_audioLimit = -1;    // samples the encoder is to get at most; -1: all
+  // The sound's end is encoded by the main thread itself, once the reading
+  // thread is done; until then its packets go through m_toWrite.
+  bool m_soundDirect = false;
   double m_length = -1;
   int64_t m_frames = 0;
   int64_t m_skipped = 0;  // damaged packets left out
   int64_t m_videoBytes = 0, m_audioBytes = 0;
   ULONGLONG m_started = 0, m_lastReport = 0;
   int m_lastPercent = -1;
-  bool m_failed = false;
+  std::mutex m_failing;
+  std::atomic<bool> m_failed{false};
+  Handoff<Decoded> m_decoded;  // reading thread to scaling thread
+  Handoff<ToWrite> m_toWrite;  // scaling and reading threads to the main thread
+  StageTimes m_stages;
 };
 
 bool Conversion::Fail(const std::string& why) {
-  // The first reason only: what fails after it fails because of it.
-  if (!m_failed) Print("\nSorry, " + why + "\n\nExiting...\n");
-  m_failed = true;
+  {
+    // The first reason only: what fails after it fails because of it.
+    std::lock_guard<std::mutex> lock(m_failing);
+    if (!m_failed) Print("\nSorry, " + why + "\n\nExiting...\n");
+    m_failed = true;
+  }
+  Stop();
   return false;
+}
+
+void Conversion::Stop() {
+  m_decoded.Stop();
+  m_toWrite.Stop();
 }
 
 bool Conversion::OpenVideo() {
   std::string error;
+  std::set<DWORD> threads = m_stages.Threads();
   m_videoDecoder = m_source.OpenDecoder(m_source.VideoIndex(), 0, &error);
   if (!m_videoDecoder) return Fail("the video cannot be decoded: " + error);
+  m_stages.Adopt(Stage::Decode, threads);
   AVStream* st = m_source.Stream(m_source.VideoIndex());
   double sourceFps = m_source.FrameRate();
   double fps = m_o.frameRate > 0 ? m_o.frameRate : sourceFps;
@@ -194,9 +259,12 @@ bool Conversion::OpenVideo() {
   av_dict_set(&opts, "mbd", "rd", 0);
   av_dict_set(&opts, "trellis", "1", 0);
   av_dict_set(&opts, "flags", "+mv4", 0);
+  threads = m_stages.Threads();
   int r = avcodec_open2(e, mpeg4, &opts);
   av_dict_free(&opts);
   if (r < 0) return Fail("the MPEG-4 encoder does not start: " + ErrorText(r));
+  m_stages.Adopt(Stage::Encode, threads);
+  m_encoderTimeBase = e->time_base;
   m_videoOffset = m_source.Format()->start_time == AV_NOPTS_VALUE
                       ? 0
                       : av_rescale_q(m_source.Format()->start_time, AV_TIME_BASE_Q, st->time_base);
@@ -326,36 +394,105 @@ void Conversion::Discard() {
   m_partPath.clear();
 }
 
-bool Conversion::Encode(AVCodecContext* encoder, AVFrame* frame, AVStream* stream) {
-  int r = avcodec_send_frame(encoder, frame);
+// The main thread's: a packet into the file (the muxer puts the streams'
+// packets in the order of their times).
+bool Conversion::WritePacket(AVPacket* packet, AVStream* stream) {
+  StageTimer timer(m_stages, Stage::Write);
+  (stream == m_videoOut ? m_videoBytes : m_audioBytes) += packet->size;
+  packet->stream_index = stream->index;
+  int r = av_interleaved_write_frame(m_output.get(), packet);
+  return r >= 0 || Fail("writing the output file failed: " + ErrorText(r));
+}
+
+bool Conversion::EncodeVideo(AVFrame* frame) {
+  AVCodecContext* e = m_videoEncoder.get();
+  int r;
+  {
+    StageTimer timer(m_stages, Stage::Encode);
+    r = avcodec_send_frame(e, frame);
+  }
   if (r < 0 && r != AVERROR_EOF) return Fail("encoding failed: " + ErrorText(r));
   PacketPtr packet = NewPacket();
-  while ((r = avcodec_receive_packet(encoder, packet.get())) >= 0) {
-    (stream == m_videoOut ? m_videoBytes : m_audioBytes) += packet->size;
-    av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-    packet->stream_index = stream->index;
-    r = av_interleaved_write_frame(m_output.get(), packet.get());
-    if (r < 0) return Fail("writing the output file failed: " + ErrorText(r));
+  for (;;) {
+    {
+      StageTimer timer(m_stages, Stage::Encode);
+      r = avcodec_receive_packet(e, packet.get());
+    }
+    if (r < 0) break;
+    av_packet_rescale_ts(packet.get(), e->time_base, m_videoOut->time_base);
+    if (!WritePacket(packet.get(), m_videoOut)) return false;
   }
   return r == AVERROR(EAGAIN) || r == AVERROR_EOF || Fail("encoding failed: " + ErrorText(r));
 }
 
+// The sound's packets go to the main thread, or are written at once when
+// the main thread encodes the sound's end itself.
+bool Conversion::EncodeSound(AVFrame* frame) {
+  AVCodecContext* e = m_audioEncoder.get();
+  int r = avcodec_send_frame(e, frame);
+  if (r < 0 && r != AVERROR_EOF) return Fail("encoding failed: " + ErrorText(r));
+  for (;;) {
+    PacketPtr packet = NewPacket();
+    r = avcodec_receive_packet(e, packet.get());
+    if (r < 0) break;
+    av_packet_rescale_ts(packet.get(), e->time_base, m_audioOut->time_base);
+    if (m_soundDirect ? !WritePacket(packet.get(), m_audioOut)
+                      : !m_toWrite.Push(ToWrite{nullptr, std::move(packet)}, false)) {
+      return false;
+    }
+  }
+  return r == AVERROR(EAGAIN) || r == AVERROR_EOF || Fail("encoding failed: " + ErrorText(r));
+}
+
+// The scaling thread's: the chain's frames, their subtitles drawn, on to the
+// main thread. A frame is made writable (copied, when the chain repeats a
+// picture) only where a subtitle is drawn into it.
 bool Conversion::DrainVideo() {
-  FramePtr frame = NewFrame();
-  int r;
-  while ((r = m_videoChain.Pull(frame.get())) > 0) {
+  for (;;) {
+    FramePtr frame = NewFrame();
+    int r;
+    {
+      StageTimer timer(m_stages, Stage::Scale);
+      r = m_videoChain.Pull(frame.get());
+    }
+    if (r <= 0) return r == 0 || Fail("filtering the video failed: " + ErrorText(r));
     AVRational tb = av_buffersink_get_time_base(m_videoChain.Sink());
-    int64_t pts = av_rescale_q(frame->pts, tb, m_videoEncoder->time_base);
-    if (av_frame_make_writable(frame.get()) < 0) return Fail("out of memory");
-    m_subtitles.Draw(frame.get(), av_rescale_q(pts, m_videoEncoder->time_base, {1, 1000}));
+    int64_t pts = av_rescale_q(frame->pts, tb, m_encoderTimeBase);
+    int64_t ms = av_rescale_q(pts, m_encoderTimeBase, {1, 1000});
+    if (m_subtitles.Showing(ms)) {
+      StageTimer timer(m_stages, Stage::Subtitles);
+      if (av_frame_make_writable(frame.get()) < 0) return Fail("out of memory");
+      m_subtitles.Draw(frame.get(), ms);
+    }
     frame->pts = pts;
     frame->pict_type = AV_PICTURE_TYPE_NONE;
-    if (!Encode(m_videoEncoder.get(), frame.get(), m_videoOut)) return false;
-    av_frame_unref(frame.get());
-    ++m_frames;
-    Report(false);
+    if (!m_toWrite.Push(ToWrite{std::move(frame), nullptr})) return false;
   }
-  return r == 0 || Fail("filtering the video failed: " + ErrorText(r));
+}
+
+void Conversion::ScaleAll() {
+  Decoded item;
+  while (m_decoded.Pop(&item)) {
+    if (!item.picture) {  // the end of the film
+      if (!m_videoChain.Close(item.end)) {
+        Fail("the video's last frames cannot be filtered");
+        return;
+      }
+      if (DrainVideo()) m_toWrite.Close();
+      return;
+    }
+    bool pushed;
+    {
+      StageTimer timer(m_stages, Stage::Scale);
+      pushed = m_videoChain.Push(item.picture.get());
+    }
+    if (!pushed) {
+      Fail("the video's frames cannot be filtered");
+      return;
+    }
+    item.picture.reset();
+    if (!DrainVideo()) return;
+  }
 }
 
 bool Conversion::DrainAudio() {
@@ -369,7 +506,7 @@ bool Conversion::DrainAudio() {
     if (frame->nb_samples > 0) {
       frame->pts = m_audioWritten;
       m_audioWritten += frame->nb_samples;
-      if (!Encode(m_audioEncoder.get(), frame.get(), m_audioOut)) return false;
+      if (!EncodeSound(frame.get())) return false;
     }
     av_frame_unref(frame.get());
   }
@@ -437,8 +574,9 @@ bool Conversion::FeedVideo(AVFrame* frame) {
   frame->pts = pts - m_videoOffset;
   m_videoEnd = m_videoEnd == AV_NOPTS_VALUE ? frame->pts + duration
                                             : std::max(m_videoEnd, frame->pts + duration);
-  if (!m_videoChain.Push(frame)) return Fail("the video's frames cannot be filtered");
-  return DrainVideo();
+  FramePtr picture = NewFrame();
+  av_frame_move_ref(picture.get(), frame);
+  return m_decoded.Push(Decoded{std::move(picture), AV_NOPTS_VALUE});
 }
 
 bool Conversion::FeedAudio(AVFrame* frame) {
@@ -519,7 +657,11 @@ bool Conversion::Read() {
   PacketPtr packet = NewPacket();
   int errors = 0;
   for (;;) {
-    int r = av_read_frame(format, packet.get());
+    int r;
+    {
+      StageTimer timer(m_stages, Stage::Read);
+      r = av_read_frame(format, packet.get());
+    }
     AVIOContext* pb = format->pb;
     if (pb != nullptr && pb->error < 0 && pb->error != AVERROR_EOF)
       return Fail("reading the file failed: " + ErrorText(pb->error));
@@ -538,6 +680,7 @@ bool Conversion::Read() {
     bool audio = m_audioEncoder && packet->stream_index == m_source.AudioIndex();
     if (video || audio) {
       PlacePacket(packet.get());
+      StageTimer timer(m_stages, video ? Stage::Decode : Stage::Sound);
       ok = Decode(video ? m_videoDecoder.get() : m_audioDecoder.get(), packet.get(), video);
     }
     av_packet_unref(packet.get());
@@ -545,12 +688,16 @@ bool Conversion::Read() {
   }
 }
 
-// The end: decoders flushed; the picture lasts until the sound ends (a song's
-// single cover picture is shown all through it), the sound until the picture
-// ends; then chains and encoders flushed.
-bool Conversion::End() {
-  if (!Decode(m_videoDecoder.get(), nullptr, true)) return false;
+// The end of the file: decoders flushed, the sound's input ended, and the
+// scaling thread told when the last picture ends: when the sound ends, if
+// that is later (a song's single cover picture is shown all through it).
+bool Conversion::EndOfInput() {
+  {
+    StageTimer timer(m_stages, Stage::Decode);
+    if (!Decode(m_videoDecoder.get(), nullptr, true)) return false;
+  }
   if (m_audioEncoder) {
+    StageTimer timer(m_stages, Stage::Sound);
     if (!Decode(m_audioDecoder.get(), nullptr, false)) return false;
     if (!CloseAudioInput()) return false;
   }
@@ -565,21 +712,49 @@ bool Conversion::End() {
                                       av_inv_q(m_rate), AV_ROUND_DOWN);
     end = std::max(end, av_rescale_q(frames, av_inv_q(m_rate), tb));
   }
-  if (!m_videoChain.Close(end) || !DrainVideo() ||
-      !Encode(m_videoEncoder.get(), nullptr, m_videoOut)) {
-    return Fail("the video's last frames cannot be filtered");
-  }
-  if (m_frames == 0) return Fail("no picture of the video could be written");
-  if (m_audioEncoder) {
-    // The MP3 encoder puts its own delay before the sound: the sound given
-    // to it ends that much before the picture, so that both end together.
-    AVCodecContext* e = m_audioEncoder.get();
-    int64_t pictureSamples = av_rescale_q(m_frames, av_inv_q(m_rate), {1, e->sample_rate});
-    m_audioLimit = std::max<int64_t>(0, pictureSamples - e->initial_padding);
-    if (m_audioEnd < m_audioLimit && !PadAudio(m_audioLimit - m_audioEnd)) return false;
-    if (!m_audioOutput.Close(m_audioEnd) || !DrainAudio() || !Encode(e, nullptr, m_audioOut)) {
-      return Fail("the sound's end cannot be filtered");
+  if (!m_decoded.Push(Decoded{nullptr, end})) return false;
+  m_decoded.Close();
+  return true;
+}
+
+void Conversion::ReadAll() {
+  if (!Read() || !EndOfInput()) Stop();
+}
+
+// The main thread's: the frames encoded and written as they come, with the
+// sound's packets, then the encoder flushed and the sound's end made.
+bool Conversion::WriteAll() {
+  ToWrite item;
+  while (m_toWrite.Pop(&item)) {
+    if (item.sound) {
+      if (!WritePacket(item.sound.get(), m_audioOut)) return false;
+      item.sound.reset();
+      continue;
     }
+    if (!EncodeVideo(item.picture.get())) return false;
+    item.picture.reset();
+    ++m_frames;
+    Report(false);
+  }
+  // The scaling thread closes after the film's last frame; a stop is a failure.
+  if (m_failed) return false;
+  if (!EncodeVideo(nullptr)) return false;
+  if (m_frames == 0) return Fail("no picture of the video could be written");
+  return !m_audioEncoder || EndOfSound();
+}
+
+// The main thread's, once the reading thread is done with the sound (it
+// handed its last packets over before the end of the film): the MP3 encoder
+// puts its own delay before the sound, so the sound given to it ends that
+// much before the picture, and both end together.
+bool Conversion::EndOfSound() {
+  m_soundDirect = true;
+  AVCodecContext* e = m_audioEncoder.get();
+  int64_t pictureSamples = av_rescale_q(m_frames, av_inv_q(m_rate), {1, e->sample_rate});
+  m_audioLimit = std::max<int64_t>(0, pictureSamples - e->initial_padding);
+  if (m_audioEnd < m_audioLimit && !PadAudio(m_audioLimit - m_audioEnd)) return false;
+  if (!m_audioOutput.Close(m_audioEnd) || !DrainAudio() || !EncodeSound(nullptr)) {
+    return Fail("the sound's end cannot be filtered");
   }
   return true;
 }
@@ -665,11 +840,22 @@ bool Conversion::Convert() {
   }
   if (!OpenOutput()) return false;
   m_started = GetTickCount64();
+  m_stages.Start();
   Report(true);
-  if (!Read() || !End()) return false;
+  bool ok;
+  {
+    std::thread reader([this] { ReadAll(); });
+    std::thread scaler([this] { ScaleAll(); });
+    ok = WriteAll();
+    if (!ok) Stop();
+    reader.join();
+    scaler.join();
+  }
+  if (!ok || m_failed) return false;
   Report(true);
   if (!Finish()) return false;
   Summary();
+  if (m_stages.On()) Print(m_stages.Text());
   return true;
 }
 
