@@ -6,11 +6,10 @@
 // copies the pictures of SOURCE_FOLDER into a folder of the desktop (the
 // page's tree shows the desktop's folders), selects that folder in the tree
 // and prints the seconds FillImageList takes on it, the number of listed
-// pictures and the seconds from the selection to the filled list. With PICTURE, then selects that picture in the
-// list as a click does and prints the seconds until its preview is painted.
-// With --save, then checks every picture, saves them into a card folder of
-// the desktop through the real picker and prints the seconds of the run,
-// from the progress bar's start to the closing message.
+// pictures and the seconds from the selection to the filled list. With PICTURE, then selects that
+// picture in the list as a click does and prints the seconds until its preview is painted. With
+// --save, then checks every picture, saves them into a card folder of the desktop through the real
+// picker and prints the seconds of the run, from the progress bar's start to the closing message.
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
@@ -38,7 +37,8 @@ int CopyPictures(const std::string& from, const std::string& to) {
   if (search == INVALID_HANDLE_VALUE) return 0;
   do {
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    n += CopyFileA((from + "\\" + found.cFileName).c_str(), (to + "\\" + found.cFileName).c_str(), FALSE);
+    n += CopyFileA((from + "\\" + found.cFileName).c_str(), (to + "\\" + found.cFileName).c_str(),
+                   FALSE);
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return n;
@@ -109,16 +109,17 @@ int main(int argc, char** argv) {
     TreeView_SelectItem(tree, rootItem(name + "-empty"));
     pagehost::PumpUntil([&] { return ListView_GetItemCount(list) == 0; }, 20000);
     pagehost::Pump(300);
-    int expected = files < CDlgBackgroundImage::kMaxListedPictures ? files
-                                                                   : CDlgBackgroundImage::kMaxListedPictures;
+    int expected = files < CDlgBackgroundImage::kMaxListedPictures
+                       ? files
+                       : CDlgBackgroundImage::kMaxListedPictures;
     if (item) {
       LARGE_INTEGER f, t0, t1;
       QueryPerformanceFrequency(&f);
       QueryPerformanceCounter(&t0);
       TreeView_SelectItem(tree, item);
       // The list is filled in one go by the message the selection posts.
-      bool filled = pagehost::PumpUntil(
-          [&] { return ListView_GetItemCount(list) >= expected; }, 120000);
+      bool filled =
+          pagehost::PumpUntil([&] { return ListView_GetItemCount(list) >= expected; }, 120000);
       QueryPerformanceCounter(&t1);
       if (filled) {
         // FillImageList alone, as the selection's posted message runs it.
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
         g_progressProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(progress, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ProgressProc)));
         std::thread user([&] {
-          if (!pagehost::PickFolder("Please select \"Removable Disk.\" (the SD card folder)", card)) return;
+          if (!pagehost::PickFolder("Please select \"Removable Disk.\" (the SD card folder)", card))
+            return;
           std::string message = pagehost::TakeMessage(600000);
           if (message != "(no message)" && g_runStart && g_runEnd)
             seconds = static_cast<double>(g_runEnd - g_runStart) / f.QuadPart;
@@ -162,7 +164,8 @@ int main(int argc, char** argv) {
         find.psz = argv[2];
         int index = ListView_FindItem(list, -1, &find);
         QueryPerformanceCounter(&t0);
-        ListView_SetItemState(list, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_SetItemState(list, index, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
         RedrawWindow(page->GetSafeHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         QueryPerformanceCounter(&t1);
         if (index < 0 || !page->HasPreview()) {

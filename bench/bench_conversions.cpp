@@ -53,7 +53,8 @@ void Shell(const std::string& cmd) {
 Bytes DataChunk(const Bytes& wav) {
   size_t pos = 12;
   while (pos + 8 <= wav.size()) {
-    uint32_t size = wav[pos + 4] | wav[pos + 5] << 8 | wav[pos + 6] << 16 | uint32_t(wav[pos + 7]) << 24;
+    uint32_t size =
+        wav[pos + 4] | wav[pos + 5] << 8 | wav[pos + 6] << 16 | uint32_t(wav[pos + 7]) << 24;
     if (std::memcmp(&wav[pos], "data", 4) == 0)
       return Bytes(wav.begin() + pos + 8, wav.begin() + std::min(wav.size(), pos + 8 + size));
     pos += 8 + size + (size & 1);
@@ -66,9 +67,12 @@ void MakeInputs() {
   fs::create_directories(g_dir);
   std::string d = g_dir.string();
   const char* ff = "ffmpeg -nostdin -v error -y";
-  Shell(std::string(ff) + " -f lavfi -i 'aevalsrc=0.4*sin(2*PI*(200+300*sin(t))*t)+0.05*(random(0)-0.5):s=32000:d=600'" +
+  Shell(std::string(ff) +
+        " -f lavfi -i "
+        "'aevalsrc=0.4*sin(2*PI*(200+300*sin(t))*t)+0.05*(random(0)-0.5):s=32000:d=600'" +
         " -ac 1 -c:a adpcm_yamaha '" + d + "/voice.wav'");
-  Shell(std::string(ff) + " -f lavfi -i 'aevalsrc=0.4*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=44100:d=600'" +
+  Shell(std::string(ff) +
+        " -f lavfi -i 'aevalsrc=0.4*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=44100:d=600'" +
         " -c:a mp2 -b:a 192k '" + d + "/song.mp2'");
   Shell("convert -size 4000x3000 -seed 3 plasma:fractal -quality 90 '" + d + "/photo.jpg'");
   g_adpcm = DataChunk(ReadAll(g_dir / "voice.wav"));

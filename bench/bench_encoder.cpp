@@ -79,9 +79,10 @@ int wmain(int argc, wchar_t** argv) {
   double cpu = bench::ProcessCpu() - cpu0;
   double wall = (t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart);
   double share = 100.0 * cpu / wall;
-  std::printf("front-end CPU during a real conversion: %.3f s CPU over %.2f s = %.2f%% of one core "
-              "(goal < 1%%: %s, %.2fx the goal)\n",
-              cpu, wall, share, share < 1.0 ? "met" : "NOT MET", share / 1.0);
+  std::printf(
+      "front-end CPU during a real conversion: %.3f s CPU over %.2f s = %.2f%% of one core "
+      "(goal < 1%%: %s, %.2fx the goal)\n",
+      cpu, wall, share, share < 1.0 ? "met" : "NOT MET", share / 1.0);
 
   // 2. Latency from a status line to the percent.
   LatencyProbe probe;
@@ -95,8 +96,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::sort(l.begin(), l.end());
   double median = l[l.size() / 2], worst = l.back();
-  std::printf("status line -> percent latency over %zu lines: median %.1f ms, worst %.1f ms "
-              "(goal <= 150 ms: %s, %.2fx the goal)\n",
-              l.size(), median, worst, worst <= 150.0 ? "met" : "NOT MET", worst / 150.0);
+  std::printf(
+      "status line -> percent latency over %zu lines: median %.1f ms, worst %.1f ms "
+      "(goal <= 150 ms: %s, %.2fx the goal)\n",
+      l.size(), median, worst, worst <= 150.0 ? "met" : "NOT MET", worst / 150.0);
   return 0;
 }

@@ -129,9 +129,11 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   double share = 100.0 * (cpu1 - cpu0 - ownCpu) / wall;
-  std::printf("encoder window (all threads) during a real conversion: %.3f s CPU over %.2f s = %.2f%% of one core "
-              "(goal <= 1%%: %s, %.2fx the goal)\n",
-              cpu1 - cpu0 - ownCpu, wall, share, share <= 1.0 ? "met" : "NOT MET", share / 1.0);
+  std::printf(
+      "encoder window (all threads) during a real conversion: %.3f s CPU over %.2f s = %.2f%% of "
+      "one core "
+      "(goal <= 1%%: %s, %.2fx the goal)\n",
+      cpu1 - cpu0 - ownCpu, wall, share, share <= 1.0 ? "met" : "NOT MET", share / 1.0);
   std::vector<double> l;
   // A percentage passed over by a later one counts until the label shows that one.
   for (auto& [percent, at] : g_parsed) {
@@ -146,9 +148,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::sort(l.begin(), l.end());
   double median = l[l.size() / 2], worst = l.back();
-  std::printf("percentage -> label latency over %zu percentages: median %.2f s (goal < 0.6 s: %s, %.2fx), "
-              "worst %.2f s (goal <= 1.1 s: %s, %.2fx)\n",
-              l.size(), median, median < 0.6 ? "met" : "NOT MET", median / 0.6, worst,
-              worst <= 1.1 ? "met" : "NOT MET", worst / 1.1);
+  std::printf(
+      "percentage -> label latency over %zu percentages: median %.2f s (goal < 0.6 s: %s, %.2fx), "
+      "worst %.2f s (goal <= 1.1 s: %s, %.2fx)\n",
+      l.size(), median, median < 0.6 ? "met" : "NOT MET", median / 0.6, worst,
+      worst <= 1.1 ? "met" : "NOT MET", worst / 1.1);
   return 0;
 }

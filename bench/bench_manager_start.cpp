@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
     manager.push_back(m);
   }
   double me = Median(manager), ee = Median(empty);
-  std::printf("Manager.exe main window visible after %.3f s, empty dialog after %.3f s "
-              "(medians of %d): ratio %.2fx (goal at most 1.5x)\n",
-              me, ee, rounds, me / ee);
+  std::printf(
+      "Manager.exe main window visible after %.3f s, empty dialog after %.3f s "
+      "(medians of %d): ratio %.2fx (goal at most 1.5x)\n",
+      me, ee, rounds, me / ee);
   return 0;
 }

@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   double bytes = std::atof(argv[2]);
   HKEY key;
   DWORD version = 3;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
-                      nullptr, &key, nullptr) == ERROR_SUCCESS) {
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0,
+                      KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr) == ERROR_SUCCESS) {
     RegSetValueExA(key, "KELVORA_USB_DRIVER_VER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version),
                    sizeof version);
     RegCloseKey(key);
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
   if (!page->CreatePage(host)) return 1;
   HWND list = GetDlgItem(page->GetSafeHwnd(), 1015);
   SendMessageA(GetDlgItem(page->GetSafeHwnd(), 1018), BM_CLICK, 0, 0);
-  if (!pagehost::PumpUntil([&] { return ListView_GetItemCount(list) > 0 && !page->Jobs().JobsRunning(); },
-                           30000))
+  if (!pagehost::PumpUntil(
+          [&] { return ListView_GetItemCount(list) > 0 && !page->Jobs().JobsRunning(); }, 30000))
     return 1;
   ListView_SetCheckState(list, 0, TRUE);
   SendMessageA(GetDlgItem(page->GetSafeHwnd(), 1017), BM_CLICK, 0, 0);

@@ -11,14 +11,15 @@
 int main() {
   const DWORD kPiece = 65536, kTotal = 64u << 20;
   std::string name = "\\\\.\\pipe\\vtbench-" + std::to_string(GetCurrentProcessId());
-  HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
-                                   256 * 1024, 256 * 1024, 0, nullptr);
+  HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                   1, 256 * 1024, 256 * 1024, 0, nullptr);
   if (server == INVALID_HANDLE_VALUE) return 1;
   std::thread writer([&] {
     ConnectNamedPipe(server, nullptr);
     std::vector<char> buf(kPiece, 'x');
     DWORD n;
-    for (DWORD sent = 0; sent < kTotal; sent += kPiece) WriteFile(server, buf.data(), kPiece, &n, nullptr);
+    for (DWORD sent = 0; sent < kTotal; sent += kPiece)
+      WriteFile(server, buf.data(), kPiece, &n, nullptr);
     FlushFileBuffers(server);
   });
   HANDLE client = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -24,16 +24,18 @@ int wmain(int argc, wchar_t** argv) {
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "PreviewBenchHost";
   RegisterClassA(&wc);
-  HWND host = CreateWindowExA(0, wc.lpszClassName, "preview", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320,
-                              180, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND host =
+      CreateWindowExA(0, wc.lpszClassName, "preview", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                      320, 180, nullptr, nullptr, wc.hInstance, nullptr);
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   CreatePipe(&readEnd, &writeEnd, &sa, 0);
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   wchar_t windows[MAX_PATH + 1] = {};
   GetWindowsDirectoryW(windows, MAX_PATH);
-  std::wstring cmd = PreviewCommand(argv[1], windows, argc > 4 ? argv[4] : L"direct3d",
-                                    static_cast<long long>(reinterpret_cast<INT_PTR>(host)), argv[2]);
+  std::wstring cmd =
+      PreviewCommand(argv[1], windows, argc > 4 ? argv[4] : L"direct3d",
+                     static_cast<long long>(reinterpret_cast<INT_PTR>(host)), argv[2]);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -42,7 +44,8 @@ int wmain(int argc, wchar_t** argv) {
   LARGE_INTEGER frequency, started;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&started);
-  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &si, &pi)) {
     std::fprintf(stderr, "cannot start %ls\\bin\\mplayer.exe\n", argv[1]);
     return 1;
   }
@@ -72,8 +75,11 @@ int wmain(int argc, wchar_t** argv) {
   if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   FILETIME created, exited, kernel, user;
   GetProcessTimes(pi.hProcess, &created, &exited, &kernel, &user);
-  auto seconds = [](const FILETIME& t) { return double(ULARGE_INTEGER{{t.dwLowDateTime, t.dwHighDateTime}}.QuadPart) / 1e7; };
+  auto seconds = [](const FILETIME& t) {
+    return double(ULARGE_INTEGER{{t.dwLowDateTime, t.dwHighDateTime}}.QuadPart) / 1e7;
+  };
   reader.join();
-  std::printf("first_picture_s=%.3f cpu_s=%.3f\n", double(firstPicture), seconds(kernel) + seconds(user));
+  std::printf("first_picture_s=%.3f cpu_s=%.3f\n", double(firstPicture),
+              seconds(kernel) + seconds(user));
   return 0;
 }

@@ -43,7 +43,5 @@ int AppMessageBox(const tstring& text, UINT type = MB_OK);
 }  // namespace fw
 
 // Defines WinMain for a program whose application object is `app`.
-#define FW_DEFINE_WINMAIN(app)                                         \
-  int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {      \
-    return (app).Run(instance);                                        \
-  }
+#define FW_DEFINE_WINMAIN(app) \
+  int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return (app).Run(instance); }

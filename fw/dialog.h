@@ -21,12 +21,12 @@ class Dialog {
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
 
-  INT_PTR DoModal();                 // runs the dialog modally; its end code
+  INT_PTR DoModal();                   // runs the dialog modally; its end code
   bool Create(HWND parent = nullptr);  // creates the dialog modeless
   // Creates the dialog modeless from another template than the one it was
   // constructed with (pages of one base class with templates of their own).
   bool CreateFromTemplate(UINT templateId, HWND parent);
-  void EndDialog(INT_PTR result);    // modal: ends the loop; modeless: destroys
+  void EndDialog(INT_PTR result);  // modal: ends the loop; modeless: destroys
 
   HWND GetSafeHwnd() const { return m_hWnd; }
   UINT TemplateId() const { return m_templateId; }

@@ -111,7 +111,8 @@ TEST(Subclass, TheControlSeesItsOwnMessagesAndLetsGoWithTheWindow) {
   ::SendMessage(button, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
   ::SendMessage(button, WM_MOUSEMOVE, 0, MAKELPARAM(3, 2));
   EXPECT_EQ(dlg.button.moves, 2);
-  EXPECT_EQ(::SendMessage(button, WM_APP, 0, 0), 1000 + 5) << "\"Press\" through the original procedure";
+  EXPECT_EQ(::SendMessage(button, WM_APP, 0, 0), 1000 + 5)
+      << "\"Press\" through the original procedure";
   // Still a working button: its click reaches the dialog.
   ::SendMessage(button, BM_CLICK, 0, 0);
   EXPECT_EQ(dlg.commands, std::vector<UINT>{static_cast<UINT>(kButton)});
@@ -181,7 +182,8 @@ TEST(Menu, APopupFromTheResourcesSendsTheChosenCommandToItsOwner) {
   HANDLE thread = ::CreateThread(nullptr, 0, Sender::Run, &sender, 0, nullptr);
   RECT r;
   ::GetWindowRect(dlg.GetSafeHwnd(), &r);
-  EXPECT_TRUE(fw::TrackPopupFromResource(kMenu, 0, dlg.GetSafeHwnd(), POINT{r.left + 20, r.top + 20}));
+  EXPECT_TRUE(
+      fw::TrackPopupFromResource(kMenu, 0, dlg.GetSafeHwnd(), POINT{r.left + 20, r.top + 20}));
   ::WaitForSingleObject(thread, 5000);
   ::CloseHandle(thread);
   Pump(100);

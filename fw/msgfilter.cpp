@@ -16,7 +16,8 @@ thread_local ThreadFilters t_filters;
 void MessageFilter::InstallFilter() {
   if (m_installed) return;
   if (!t_filters.hook)
-    t_filters.hook = ::SetWindowsHookEx(WH_GETMESSAGE, GetMessageHook, nullptr, ::GetCurrentThreadId());
+    t_filters.hook =
+        ::SetWindowsHookEx(WH_GETMESSAGE, GetMessageHook, nullptr, ::GetCurrentThreadId());
   t_filters.filters.push_back(this);
   m_installed = true;
 }

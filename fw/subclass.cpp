@@ -37,8 +37,8 @@ LRESULT SubclassedControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) {
   return ::DefSubclassProc(m_hWnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK SubclassedControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp,
-                                                 UINT_PTR, DWORD_PTR ref) {
+LRESULT CALLBACK SubclassedControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                                 DWORD_PTR ref) {
   auto* self = reinterpret_cast<SubclassedControl*>(ref);
   if (msg == WM_NCDESTROY) {
     LRESULT r = ::DefSubclassProc(wnd, msg, wp, lp);

@@ -50,9 +50,9 @@ tstring FileErrorText(const tstring& path, DWORD code) {
 
 tstring ErrorText(DWORD code) {
   TCHAR* buf = nullptr;
-  DWORD n = ::FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                FORMAT_MESSAGE_IGNORE_INSERTS,
-                            nullptr, code, 0, reinterpret_cast<TCHAR*>(&buf), 0, nullptr);
+  DWORD n = ::FormatMessage(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<TCHAR*>(&buf), 0, nullptr);
   tstring s;
   if (n && buf) {
     s.assign(buf, n);

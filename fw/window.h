@@ -19,8 +19,8 @@ class Window {
 
   // Registers a window class whose windows are driven by Window objects.
   // Registering the same name again is not an error.
-  static bool RegisterClass(const TCHAR* name, UINT classStyle, HCURSOR cursor,
-                            HBRUSH background, HICON icon = nullptr);
+  static bool RegisterClass(const TCHAR* name, UINT classStyle, HCURSOR cursor, HBRUSH background,
+                            HICON icon = nullptr);
 
   // Creates the window; the object must outlive it (or delete itself in
   // OnDestroyed). Returns the window, or null.

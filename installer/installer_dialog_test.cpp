@@ -34,9 +34,9 @@ TEST(InstallerDialog, InitialisationSetsCaptionIconsAndFocus) {
   DeleteObject(info.hbmMask);
 
   // Bitmap 129: 498 x 230, 24 bits per pixel.
-  HBITMAP picture = static_cast<HBITMAP>(LoadImageA(
-      GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_INSTALLER), IMAGE_BITMAP, 0, 0,
-      LR_CREATEDIBSECTION));
+  HBITMAP picture =
+      static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_INSTALLER),
+                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   ASSERT_NE(picture, nullptr);
   DIBSECTION ds{};
   GetObjectA(picture, sizeof ds, &ds);
@@ -87,13 +87,15 @@ std::vector<uint32_t> IconOn(HICON icon, uint32_t background, int cx, int cy) {
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, bmp);
-  HBRUSH brush = CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
+  HBRUSH brush =
+      CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
   RECT all{0, 0, cx, cy};
   FillRect(mem, &all, brush);
   DeleteObject(brush);
   DrawIcon(mem, 0, 0, icon);
   GdiFlush();
-  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + cx * cy);
+  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits),
+                               static_cast<const uint32_t*>(bits) + cx * cy);
   for (uint32_t& p : pixels) p &= 0xFFFFFF;
   SelectObject(mem, old);
   DeleteObject(bmp);

@@ -36,7 +36,8 @@ std::wstring CAboutDlg::ReadLicenceText(const std::wstring& path) {
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return fw::FileErrorText(path, ::GetLastError()).substr(0, 1023);
   LARGE_INTEGER size = {};
-  if (!::GetFileSizeEx(file.get(), &size)) return fw::FileErrorText(path, ::GetLastError()).substr(0, 1023);
+  if (!::GetFileSizeEx(file.get(), &size))
+    return fw::FileErrorText(path, ::GetLastError()).substr(0, 1023);
   std::vector<char> bytes(static_cast<size_t>(size.QuadPart));
   DWORD read = 0;
   if (!bytes.empty() &&

@@ -6,9 +6,9 @@
 namespace {
 
 const wchar_t* const kKeys[CFileVersionInfo::kKeyCount] = {
-    L"CompanyName",     L"FileDescription", L"FileVersion", L"InternalName",
-    L"LegalCopyright",  L"OriginalFileName", L"ProductName", L"ProductVersion",
-    L"Comments",        L"LegalTrademarks", L"PrivateBuild", L"SpecialBuild"};
+    L"CompanyName",    L"FileDescription",  L"FileVersion",  L"InternalName",
+    L"LegalCopyright", L"OriginalFileName", L"ProductName",  L"ProductVersion",
+    L"Comments",       L"LegalTrademarks",  L"PrivateBuild", L"SpecialBuild"};
 
 LANGID Language(DWORD entry) { return LOWORD(entry); }
 WORD CodePage(DWORD entry) { return HIWORD(entry); }
@@ -25,10 +25,14 @@ void CFileVersionInfo::Reset() {
 
 WORD CFileVersionInfo::ProductVersionPart(int i) const {
   switch (i) {
-    case 0: return HIWORD(m_fixed.dwProductVersionMS);
-    case 1: return LOWORD(m_fixed.dwProductVersionMS);
-    case 2: return HIWORD(m_fixed.dwProductVersionLS);
-    default: return LOWORD(m_fixed.dwProductVersionLS);
+    case 0:
+      return HIWORD(m_fixed.dwProductVersionMS);
+    case 1:
+      return LOWORD(m_fixed.dwProductVersionMS);
+    case 2:
+      return HIWORD(m_fixed.dwProductVersionLS);
+    default:
+      return LOWORD(m_fixed.dwProductVersionLS);
   }
 }
 

@@ -43,9 +43,19 @@ class CFileVersionInfo {
   const std::wstring& GetStringBlock() const { return m_block; }
 
   enum Key {
-    kCompanyName, kFileDescription, kFileVersion, kInternalName, kLegalCopyright,
-    kOriginalFileName, kProductName, kProductVersion, kComments, kLegalTrademarks,
-    kPrivateBuild, kSpecialBuild, kKeyCount
+    kCompanyName,
+    kFileDescription,
+    kFileVersion,
+    kInternalName,
+    kLegalCopyright,
+    kOriginalFileName,
+    kProductName,
+    kProductVersion,
+    kComments,
+    kLegalTrademarks,
+    kPrivateBuild,
+    kSpecialBuild,
+    kKeyCount
   };
   static const wchar_t* KeyName(Key key);
 

@@ -20,17 +20,26 @@ TEST(FileVersionInfo, ReadsTheOnlyListedTranslationWhateverTheUserLanguage) {
   EXPECT_EQ(info.GetFixedInfo().dwFileVersionLS, 0x00040005u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(info.ProductVersionPart(i), (i == 0 || i == 3) ? 1 : 0);
 
-  const wchar_t* expected[CFileVersionInfo::kKeyCount] = {
-      L"Veltrane", L"Version reader test", L"2.3.4.5", L"encoder_app_test",
-      L"Copyright (C) 2010 Veltrane", L"encoder_app_test.exe", L"Zephra Encoder", L"1.0.0.1",
-      L"comments", L"trademarks", L"private", L"special"};
+  const wchar_t* expected[CFileVersionInfo::kKeyCount] = {L"Veltrane",
+                                                          L"Version reader test",
+                                                          L"2.3.4.5",
+                                                          L"encoder_app_test",
+                                                          L"Copyright (C) 2010 Veltrane",
+                                                          L"encoder_app_test.exe",
+                                                          L"Zephra Encoder",
+                                                          L"1.0.0.1",
+                                                          L"comments",
+                                                          L"trademarks",
+                                                          L"private",
+                                                          L"special"};
   const std::wstring got[CFileVersionInfo::kKeyCount] = {
-      info.GetCompanyName(), info.GetFileDescription(), info.GetFileVersion(),
-      info.GetInternalName(), info.GetLegalCopyright(), info.GetOriginalFileName(),
-      info.GetProductName(), info.GetProductVersion(), info.GetComments(),
-      info.GetLegalTrademarks(), info.GetPrivateBuild(), info.GetSpecialBuild()};
+      info.GetCompanyName(),     info.GetFileDescription(), info.GetFileVersion(),
+      info.GetInternalName(),    info.GetLegalCopyright(),  info.GetOriginalFileName(),
+      info.GetProductName(),     info.GetProductVersion(),  info.GetComments(),
+      info.GetLegalTrademarks(), info.GetPrivateBuild(),    info.GetSpecialBuild()};
   for (int k = 0; k < CFileVersionInfo::kKeyCount; ++k)
-    EXPECT_EQ(got[k], expected[k]) << CFileVersionInfo::KeyName(static_cast<CFileVersionInfo::Key>(k));
+    EXPECT_EQ(got[k], expected[k])
+        << CFileVersionInfo::KeyName(static_cast<CFileVersionInfo::Key>(k));
 
   info.Reset();
   EXPECT_TRUE(info.GetProductName().empty());
@@ -56,11 +65,21 @@ TEST(FileVersionInfo, TranslationPreference) {
   };
   const Case cases[] = {
       {"exact language", {entry(0x0409, 1252), entry(0x0412, 949)}, 0x0412, entry(0x0412, 949)},
-      {"same primary language", {entry(0x0409, 1252), entry(0x0812, 949)}, 0x0412, entry(0x0812, 949)},
-      {"neutral before primary-neutral", {entry(0x0409, 1252), entry(0x0400, 1200), entry(0x0000, 1200)},
-       0x0407, entry(0x0000, 1200)},
-      {"primary language neutral", {entry(0x0409, 1252), entry(0x0400, 1200)}, 0x0407, entry(0x0400, 1200)},
-      {"English", {entry(0x0411, 932), entry(0x0809, 1252), entry(0x0009, 1252)}, 0x0407,
+      {"same primary language",
+       {entry(0x0409, 1252), entry(0x0812, 949)},
+       0x0412,
+       entry(0x0812, 949)},
+      {"neutral before primary-neutral",
+       {entry(0x0409, 1252), entry(0x0400, 1200), entry(0x0000, 1200)},
+       0x0407,
+       entry(0x0000, 1200)},
+      {"primary language neutral",
+       {entry(0x0409, 1252), entry(0x0400, 1200)},
+       0x0407,
+       entry(0x0400, 1200)},
+      {"English",
+       {entry(0x0411, 932), entry(0x0809, 1252), entry(0x0009, 1252)},
+       0x0407,
        entry(0x0009, 1252)},
       {"any English", {entry(0x0411, 932), entry(0x0809, 1252)}, 0x0407, entry(0x0809, 1252)},
       {"first entry", {entry(0x0411, 932), entry(0x0804, 936)}, 0x0407, entry(0x0411, 932)},

@@ -19,8 +19,8 @@ bool CancelShutdown();
 // system's shutdown. A test puts its own in their place to see what is asked
 // (on Wine both calls only report success); the program never changes them.
 struct SystemShutdownCalls {
-  BOOL(WINAPI* initiate)(LPWSTR machine, LPWSTR message, DWORD seconds, BOOL forceAppsClosed,
-                         BOOL restart, DWORD reason);
+  BOOL(WINAPI* initiate)
+  (LPWSTR machine, LPWSTR message, DWORD seconds, BOOL forceAppsClosed, BOOL restart, DWORD reason);
   BOOL(WINAPI* abort)(LPWSTR machine);
 };
 // Puts `calls` in place; returns the ones that were.

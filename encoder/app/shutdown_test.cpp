@@ -25,8 +25,10 @@ struct Call {
 std::vector<Call> g_calls;
 BOOL g_answer = TRUE;
 
-BOOL WINAPI RecordInitiate(LPWSTR machine, LPWSTR message, DWORD seconds, BOOL force, BOOL restart, DWORD) {
-  g_calls.push_back({L"initiate", machine == nullptr, message ? message : L"", seconds, force, restart});
+BOOL WINAPI RecordInitiate(LPWSTR machine, LPWSTR message, DWORD seconds, BOOL force, BOOL restart,
+                           DWORD) {
+  g_calls.push_back(
+      {L"initiate", machine == nullptr, message ? message : L"", seconds, force, restart});
   return g_answer;
 }
 

@@ -37,6 +37,7 @@ std::wstring ProductPage() {
 }
 
 bool OpenWebPage(const std::wstring& url) {
-  HINSTANCE result = ::ShellExecuteW(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  HINSTANCE result =
+      ::ShellExecuteW(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(result) > 32;
 }

@@ -149,10 +149,10 @@ bool CZephraEncoderApp::StartNewInstance() {
   m_restartMutex.reset(created);
   if (!m_restartMutex || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
     // Another restart is under way: wait for it to finish, then give up.
-    fw::UniqueHandle mutex =
-        m_restartMutex ? std::move(m_restartMutex)
-                       : fw::UniqueHandle(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
-                                                       kRestartMutexName));
+    fw::UniqueHandle mutex = m_restartMutex
+                                 ? std::move(m_restartMutex)
+                                 : fw::UniqueHandle(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE,
+                                                                 FALSE, kRestartMutexName));
     if (mutex) {
       DWORD wait = ::WaitForSingleObject(mutex.get(), INFINITE);
       if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ::ReleaseMutex(mutex.get());
@@ -182,7 +182,8 @@ void CZephraEncoderApp::WaitForPreviousInstance() {
   DWORD error = ::GetLastError();
   fw::UniqueHandle mutex(created);
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
-    if (!mutex) mutex.reset(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kRestartMutexName));
+    if (!mutex)
+      mutex.reset(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kRestartMutexName));
     if (mutex) {
       DWORD wait = ::WaitForSingleObject(mutex.get(), INFINITE);
       if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ::ReleaseMutex(mutex.get());

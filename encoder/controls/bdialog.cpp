@@ -17,9 +17,8 @@ void CBDialog::EraseBackground(HDC dc) {
   RECT client;
   ::GetClientRect(m_hWnd, &client);
   // What the dialog manager paints by default: the dialog's colour brush.
-  HBRUSH brush = reinterpret_cast<HBRUSH>(
-      ::SendMessage(m_hWnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
-                    reinterpret_cast<LPARAM>(m_hWnd)));
+  HBRUSH brush = reinterpret_cast<HBRUSH>(::SendMessage(
+      m_hWnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(m_hWnd)));
   ::FillRect(dc, &client, brush ? brush : ::GetSysColorBrush(COLOR_3DFACE));
   if (!m_bmpBackground) return;
 

@@ -84,8 +84,8 @@ std::unique_ptr<Canvas> Render(HWND wnd) {
 template <typename F>
 HBITMAP MakeBitmap(int w, int h, F color, int bitCount = 24) {
   BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, static_cast<WORD>(bitCount), BI_RGB, 0, 0,
-                  0, 0, 0};
+  bi.bmiHeader = {
+      sizeof(BITMAPINFOHEADER), w, -h, 1, static_cast<WORD>(bitCount), BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
   HBITMAP bitmap = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   fw::MemoryDC mem(nullptr);
@@ -119,7 +119,8 @@ HICON MakeIcon(COLORREF c, int size = 16) {
 void SetWindowThemeOff(HWND wnd, bool off) {
   using Fn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
   static HMODULE uxtheme = ::LoadLibraryW(L"uxtheme.dll");
-  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(uxtheme, "SetWindowTheme")));
+  auto fn =
+      reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(uxtheme, "SetWindowTheme")));
   ASSERT_NE(fn, nullptr);
   fn(wnd, off ? L" " : nullptr, off ? L" " : nullptr);
 }
@@ -148,9 +149,9 @@ std::unique_ptr<Canvas> EraseInto250x120(int mode) {
   ::SetWindowPos(dlg.GetSafeHwnd(), nullptr, 0, 0, 250, 120, SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_EQ(ClientSize(dlg.GetSafeHwnd()).cx, 250);
   auto canvas = std::make_unique<Canvas>(250, 120);
-  EXPECT_EQ(::SendMessage(dlg.GetSafeHwnd(), WM_ERASEBKGND,
-                          reinterpret_cast<WPARAM>(canvas->dc()), 0),
-            TRUE);
+  EXPECT_EQ(
+      ::SendMessage(dlg.GetSafeHwnd(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas->dc()), 0),
+      TRUE);
   return canvas;
 }
 
@@ -210,7 +211,8 @@ TEST(RegionCreator, OnlyTheNonMagentaPixelsMakeTheRegion) {
   fw::UniqueBitmap allMagenta(SolidBitmap(10, 5, magenta));
   fw::UniqueBitmap sixteen(MakeBitmap(10, 5, onePixel, 16));
   fw::UniqueBitmap eight(::CreateBitmap(10, 5, 1, 8, nullptr));
-  for (HBITMAP bitmap : {static_cast<HBITMAP>(nullptr), allMagenta.get(), sixteen.get(), eight.get()})
+  for (HBITMAP bitmap :
+       {static_cast<HBITMAP>(nullptr), allMagenta.get(), sixteen.get(), eight.get()})
     EXPECT_EQ(creator.CreateRegion(bitmap), nullptr);
 }
 
@@ -245,7 +247,8 @@ TEST(TitleMenu, GradientTitleAndFlatTitleWhenTheColoursAreEqual) {
     COLORREF start, end;
     bool gradient;
   };
-  for (Case c : {Case{RGB(200, 0, 0), RGB(0, 0, 200), true}, Case{RGB(0, 90, 0), RGB(0, 90, 0), false}}) {
+  for (Case c :
+       {Case{RGB(200, 0, 0), RGB(0, 0, 200), true}, Case{RGB(0, 90, 0), RGB(0, 90, 0), false}}) {
     menu.SetColor(c.start);
     menu.SetGradientColor(c.end);
     Canvas canvas(200, 20, RGB(7, 7, 7));
@@ -282,8 +285,7 @@ class HostDialog : public CBDialog {
 
  protected:
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override {
-    return menu.HandleOwnerMessage(msg, wp, lp, result) ||
-           CBDialog::OnMessage(msg, wp, lp, result);
+    return menu.HandleOwnerMessage(msg, wp, lp, result) || CBDialog::OnMessage(msg, wp, lp, result);
   }
   BOOL OnInitDialog() override {
     for (int i = 0; i < 5; ++i) {
@@ -583,7 +585,8 @@ TEST_F(Controls, ToggleButtonLatches) {
 TEST_F(Controls, Screenshot) {
   dlg.themed[4].SetToggleState(true);
   dlg.classic[4].SetToggleState(true);
-  ::RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ::RedrawWindow(wnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   wintest::Pump(300, wnd);
   EXPECT_FALSE(wintest::SaveScreenshot("encoder_controls").empty());
 
@@ -600,8 +603,8 @@ TEST_F(Controls, Screenshot) {
   });
   RECT rc;
   ::GetWindowRect(item(kEdit), &rc);
-  UINT chosen = ::TrackPopupMenu(dlg.menu.GetSafeHmenu(), TPM_RETURNCMD | TPM_LEFTALIGN,
-                                 rc.left, rc.bottom + 4, 0, wnd, nullptr);
+  UINT chosen = ::TrackPopupMenu(dlg.menu.GetSafeHmenu(), TPM_RETURNCMD | TPM_LEFTALIGN, rc.left,
+                                 rc.bottom + 4, 0, wnd, nullptr);
   picture.join();
   EXPECT_TRUE(saved);
   EXPECT_EQ(chosen, 0u);

@@ -26,9 +26,9 @@ class CMyBitmapButton : public fw::SubclassedControl {
   // Owner-draw paint.
   virtual void DrawItem(const DRAWITEMSTRUCT& dis);
 
-  bool m_bTransparent = false;                  // leave out m_crTransparent when copying
+  bool m_bTransparent = false;  // leave out m_crTransparent when copying
   COLORREF m_crTransparent = RGB(255, 0, 255);
-  bool m_bDrawCaption = false;                  // draw the window text over the image
+  bool m_bDrawCaption = false;  // draw the window text over the image
 
  protected:
   void OnAttached() override;

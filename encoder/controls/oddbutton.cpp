@@ -11,7 +11,8 @@ void COddButton::OnAttached() {
     m_bCanBeDefault = true;
   }
   m_nButtonKind = kind;
-  ::SetWindowLongPtr(m_hWnd, GWL_STYLE, (style & ~static_cast<LONG_PTR>(BS_TYPEMASK)) | BS_OWNERDRAW);
+  ::SetWindowLongPtr(m_hWnd, GWL_STYLE,
+                     (style & ~static_cast<LONG_PTR>(BS_TYPEMASK)) | BS_OWNERDRAW);
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   fw::SubclassedControl::OnAttached();

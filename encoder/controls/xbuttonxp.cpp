@@ -10,8 +10,7 @@ namespace {
 
 // Button parts and states of the visual style.
 const int kPartPushButton = 1;
-const int kStateNormal = 1, kStateHot = 2, kStatePressed = 3, kStateDisabled = 4,
-          kStateDefault = 5;
+const int kStateNormal = 1, kStateHot = 2, kStatePressed = 3, kStateDisabled = 4, kStateDefault = 5;
 
 SIZE IconSize(HICON icon) {
   SIZE size = {32, 32};
@@ -291,7 +290,8 @@ void CXButtonXP::DrawItem(const DRAWITEMSTRUCT& dis) {
   ::BitBlt(dc, 0, 0, w, h, dis.hDC, item.left, item.top, SRCCOPY);
   ::SetBkMode(dc, TRANSPARENT);
   HFONT font = reinterpret_cast<HFONT>(Send(WM_GETFONT));
-  fw::SelectGuard selectFont(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT));
+  fw::SelectGuard selectFont(
+      dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(DEFAULT_GUI_FONT));
 
   // 2. The theme and the parent background, at the first paint and after a theme change.
   if (m_bFirstTime) {
@@ -332,11 +332,11 @@ void CXButtonXP::DrawItem(const DRAWITEMSTRUCT& dis) {
 
   if (themed) {
     // 7. The visual style.
-    int state = disabled              ? kStateDisabled
-                : pressed             ? kStatePressed
-                : m_bHot              ? kStateHot
+    int state = disabled               ? kStateDisabled
+                : pressed              ? kStatePressed
+                : m_bHot               ? kStateHot
                 : (focus || isDefault) ? kStateDefault
-                                      : kStateNormal;
+                                       : kStateNormal;
     g_xpStyle.DrawThemeParentBackground(m_hWnd, dc, &rc);
     g_xpStyle.DrawThemeBackground(m_hTheme, dc, kPartPushButton, state, &rc, nullptr);
   } else {

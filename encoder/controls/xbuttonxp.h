@@ -63,8 +63,8 @@ class CXButtonXP : public COddButton {
 
  private:
   void SaveParentBackground();
-  void DrawIcon(HDC dc, const RECT& item, bool hasText, bool pressed, bool disabled,
-                bool themed, RECT* textArea) const;
+  void DrawIcon(HDC dc, const RECT& item, bool hasText, bool pressed, bool disabled, bool themed,
+                RECT* textArea) const;
   void DrawText(HDC dc, const std::wstring& text, const RECT& area, bool hasIcon, bool pressed,
                 bool disabled, bool themed) const;
   void CloseTheme();

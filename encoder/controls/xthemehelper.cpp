@@ -8,8 +8,7 @@ using DrawThemeBackgroundFn = HRESULT(WINAPI*)(HTHEME, HDC, int, int, const RECT
 using DrawThemeParentBackgroundFn = HRESULT(WINAPI*)(HWND, HDC, const RECT*);
 using DrawThemeTextFn = HRESULT(WINAPI*)(HTHEME, HDC, int, int, LPCWSTR, int, DWORD, DWORD,
                                          const RECT*);
-using GetThemeBackgroundContentRectFn = HRESULT(WINAPI*)(HTHEME, HDC, int, int, const RECT*,
-                                                         RECT*);
+using GetThemeBackgroundContentRectFn = HRESULT(WINAPI*)(HTHEME, HDC, int, int, const RECT*, RECT*);
 using IsAppThemedFn = BOOL(WINAPI*)();
 using IsThemeActiveFn = BOOL(WINAPI*)();
 
@@ -97,9 +96,9 @@ HRESULT CXThemeHelper::DrawThemeParentBackground(HWND wnd, HDC dc, const RECT* r
 HRESULT CXThemeHelper::DrawThemeText(HTHEME theme, HDC dc, int part, int state, LPCWSTR text,
                                      int count, DWORD textFlags, DWORD textFlags2,
                                      const RECT* rect) const {
-  return g_lib.available ? g_lib.drawThemeText(theme, dc, part, state, text, count, textFlags,
-                                               textFlags2, rect)
-                         : kNotAvailable;
+  return g_lib.available
+             ? g_lib.drawThemeText(theme, dc, part, state, text, count, textFlags, textFlags2, rect)
+             : kNotAvailable;
 }
 
 HRESULT CXThemeHelper::GetThemeBackgroundContentRect(HTHEME theme, HDC dc, int part, int state,

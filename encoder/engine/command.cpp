@@ -60,8 +60,9 @@ std::wstring SubtitleOptions(const std::wstring& windowsFolder) {
 }
 
 std::wstring IdentifyCommand(const std::wstring& appFolder, const std::wstring& source) {
-  return Format(L"\"%lsbin\\mplayer.exe\" -nosound -vo null -frames 1 -really-quiet -identify \"%ls\"",
-                appFolder.c_str(), source.c_str());
+  return Format(
+      L"\"%lsbin\\mplayer.exe\" -nosound -vo null -frames 1 -really-quiet -identify \"%ls\"",
+      appFolder.c_str(), source.c_str());
 }
 
 std::wstring PreviewCommand(const std::wstring& appFolder, const std::wstring& windowsFolder,
@@ -69,9 +70,10 @@ std::wstring PreviewCommand(const std::wstring& appFolder, const std::wstring& w
                             const std::wstring& source) {
   std::wstring folder = appFolder;
   if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-  return Format(L"\"%ls\\bin\\mplayer.exe\" -font \"%ls\\Fonts\\gulim.ttc\" -vo %ls -vf scale "
-                L"-subcp cp949 -osdlevel 0 -wid %lld \"%ls\"",
-                folder.c_str(), windowsFolder.c_str(), videoOutput.c_str(), window, source.c_str());
+  return Format(
+      L"\"%ls\\bin\\mplayer.exe\" -font \"%ls\\Fonts\\gulim.ttc\" -vo %ls -vf scale "
+      L"-subcp cp949 -osdlevel 0 -wid %lld \"%ls\"",
+      folder.c_str(), windowsFolder.c_str(), videoOutput.c_str(), window, source.c_str());
 }
 
 double OutputFrameRate(double identified) {

@@ -11,9 +11,9 @@ constexpr int kScalingWidth = 720;
 
 // Quality presets 0 "High", 1 "Normal", 2 "Low": the Xvid options.
 const wchar_t* QualityPreset(int index);
-extern const wchar_t kFrameRateOption[];   // "-ofps"
-extern const wchar_t kScalingOption[];     // "-vf scale -zoom -xy"
-extern const wchar_t kAudioOptions[];      // ends with one blank
+extern const wchar_t kFrameRateOption[];  // "-ofps"
+extern const wchar_t kScalingOption[];    // "-vf scale -zoom -xy"
+extern const wchar_t kAudioOptions[];     // ends with one blank
 
 // The paths a conversion derives from its source.
 struct ConversionPaths {

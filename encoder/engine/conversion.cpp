@@ -14,7 +14,8 @@ std::wstring WindowsFolder() {
 
 }  // namespace
 
-bool IdentifyVideo(const std::wstring& appFolder, const std::wstring& source, CRedirMediaInfo& info) {
+bool IdentifyVideo(const std::wstring& appFolder, const std::wstring& source,
+                   CRedirMediaInfo& info) {
   info.ReleaseChild();
   info.Reset();
   if (!info.StartChild(IdentifyCommand(appFolder, source))) return false;

@@ -30,7 +30,8 @@ constexpr int kConversionNotStarted = 1;
 // up to 21 polls of 500 ms, after which the child is ended); the values are
 // read once its reader thread has stopped. False when MPlayer could not be
 // started.
-bool IdentifyVideo(const std::wstring& appFolder, const std::wstring& source, CRedirMediaInfo& info);
+bool IdentifyVideo(const std::wstring& appFolder, const std::wstring& source,
+                   CRedirMediaInfo& info);
 
 // 0 when MEncoder runs (its end comes as WM_ENCODE_FINISHED), 1 when not.
 int StartConversion(const std::wstring& source, CRedirMediaInfo& info, CDemoRedirector& encoder,

@@ -54,7 +54,8 @@ class AppFolder {
 class TestHost : public ConversionHost {
  public:
   TestHost() {
-    m_wnd = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    m_wnd =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     m_poster.SetWindow(m_wnd);
   }
   ~TestHost() override { DestroyWindow(m_wnd); }
@@ -131,7 +132,9 @@ TEST_F(Conversion, NormalQualityConvertsARealVideo) {
   // its result must not become this run's.
   encoder.m_pOwner = host.OwnerWindow();
   encoder.holdFirstPiece = true;
-  ASSERT_TRUE(encoder.StartChild(L"\"" + GetAppFolder() + L"redir_child.exe\" forever \"== Sorry, this file format is not recognized/supported ==\""));
+  ASSERT_TRUE(encoder.StartChild(
+      L"\"" + GetAppFolder() +
+      L"redir_child.exe\" forever \"== Sorry, this file format is not recognized/supported ==\""));
   DWORD late = encoder.m_pi.dwProcessId;
   DWORD start = GetTickCount();
   while (!encoder.holding && GetTickCount() - start < 10000) Sleep(10);
@@ -189,8 +192,9 @@ TEST_F(Conversion, MissingProgramsAndUnquotablePaths) {
   EXPECT_EQ(StartConversion(W(videos / "clip.mp4"), info, encoder, host, empty.Path()),
             kConversionNotStarted);
   EXPECT_EQ(host.reinstallMessages, 1) << "string 105";
-  EXPECT_EQ(StartConversion(W(videos.path()) + L"\\a\" -o \"x.mp4", info, encoder, host, app.Path()),
-            kConversionNotStarted);
+  EXPECT_EQ(
+      StartConversion(W(videos.path()) + L"\\a\" -o \"x.mp4", info, encoder, host, app.Path()),
+      kConversionNotStarted);
   EXPECT_EQ(host.reinstallMessages, 1);
 }
 
@@ -245,7 +249,8 @@ TEST_F(Conversion, IdentificationGivenUpReadsTheValuesAfterItsReader) {
 }
 
 TEST(DemoRedirector, RecordedFailureClearsSucceeded) {
-  std::ifstream in(testpaths::Native(std::string(VT_SOURCE_DIR) + "/tests/support/transcripts/mencoder-broken.txt"),
+  std::ifstream in(testpaths::Native(std::string(VT_SOURCE_DIR) +
+                                     "/tests/support/transcripts/mencoder-broken.txt"),
                    std::ios::binary);
   ASSERT_TRUE(in) << "transcript";
   std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -14,8 +14,8 @@ constexpr unsigned WM_PREVIEW_STARTED = 0x8000 + 4;
 constexpr unsigned WM_PREVIEW_FINISHED = 0x8000 + 5;
 
 // The end-of-run marker and text the redirector delivers when the pipe ends.
-extern const wchar_t kExitMarker[];      // "<EXIT>"
-extern const wchar_t kChildEndedText[];  // "\r\n<EXIT>: Child process ended\r\n"
+extern const wchar_t kExitMarker[];          // "<EXIT>"
+extern const wchar_t kChildEndedText[];      // "\r\n<EXIT>: Child process ended\r\n"
 extern const wchar_t kErrorMessagePrefix[];  // "\r\nError message: "
 
 // The owner window as the parsers see it: posts a message, never sends it.
@@ -32,7 +32,7 @@ int ParseLeadingInt(const std::wstring& text, size_t from, size_t limit = std::w
 
 // Identification values of an MPlayer -identify run.
 struct IdentificationValues {
-  int length = 0;   // whole seconds
+  int length = 0;  // whole seconds
   int width = 0;
   int height = 0;
   double frameRate = 0.0;

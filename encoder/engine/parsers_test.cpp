@@ -15,8 +15,9 @@
 namespace {
 
 std::wstring Transcript(const std::string& name) {
-  std::ifstream in(testpaths::Native(std::string(VT_SOURCE_DIR) + "/tests/support/transcripts/" + name),
-                   std::ios::binary);
+  std::ifstream in(
+      testpaths::Native(std::string(VT_SOURCE_DIR) + "/tests/support/transcripts/" + name),
+      std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   return std::wstring(bytes.begin(), bytes.end());  // the transcripts are ASCII
 }
@@ -66,8 +67,8 @@ TEST(Identification, ValueRules) {
       {L"ID_VIDEO_WIDTH=640\nID_VIDEO_HEIGHT=352\nID_VIDEO_FPS=23.976\nID_LENGTH=5400.12\n",
        {5400, 640, 352, 23.976}},
       {L"ID_VIDEO_WIDTH=12345\nID_VIDEO_FPS=25.000\n", {0, 1234, 0, 25.0}},  // 4 characters
-      {L"ID_VIDEO_WIDTH=640\nID_VIDEO_FPS=25\n", {0, 640, 0, 0.0}},         // no "." after the key
-      {L"ID_LENGTH=12\nID_VIDEO_WIDTH=  64\n", {0, 64, 0, 0.0}},            // no "." at all
+      {L"ID_VIDEO_WIDTH=640\nID_VIDEO_FPS=25\n", {0, 640, 0, 0.0}},          // no "." after the key
+      {L"ID_LENGTH=12\nID_VIDEO_WIDTH=  64\n", {0, 64, 0, 0.0}},             // no "." at all
       {L"ID_VIDEO_WIDTH=abc\nID_LENGTH=7.5\n", {7, 0, 0, 0.0}},
       {L"ID_VIDEO_HEIGHT=480\nID_VIDEO_HEIGHT=720\n", {0, 0, 480, 0.0}},  // the first occurrence
   };
@@ -158,8 +159,9 @@ TEST(EncodeProgress, FailureTexts) {
     const wchar_t* piece;
     bool succeeded;
   };
-  for (const Case& c : {Case{L"Cannot open demuxer.\n", true}, Case{L"\nCannot open demuxer.", false},
-                        Case{L"Sorry, this file", true}, Case{L"== Sorry, this file", false}}) {
+  for (const Case& c :
+       {Case{L"Cannot open demuxer.\n", true}, Case{L"\nCannot open demuxer.", false},
+        Case{L"Sorry, this file", true}, Case{L"== Sorry, this file", false}}) {
     EncodeProgressParser q;
     q.m_pOwner = &owner;
     q.OnPiece(c.piece);

@@ -32,10 +32,10 @@ class CRedirector {
   virtual void OnChildOutput(const wchar_t* text) { (void)text; }
   virtual void OnRedirectError(const wchar_t* text) { (void)text; }
 
-  PROCESS_INFORMATION m_pi{};                   // of the last child started
+  PROCESS_INFORMATION m_pi{};                    // of the last child started
   std::atomic<HANDLE> m_hChildProcess{nullptr};  // owned; owners terminate through it
-  std::atomic<DWORD> m_dwThreadId{0};           // reader thread; 0 when none runs
-  DWORD m_dwWaitTime = 100;                     // the reader's poll interval, ms
+  std::atomic<DWORD> m_dwThreadId{0};            // reader thread; 0 when none runs
+  DWORD m_dwWaitTime = 100;                      // the reader's poll interval, ms
 
  protected:
   // The base's own release, for the destructor (no virtual call from there).

@@ -62,8 +62,8 @@ struct HandleTable {
 
 DWORD HandleCount() {
   using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-  static const Query query = reinterpret_cast<Query>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
   const ULONG kExtendedHandleInformation = 64;
   const LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
   std::vector<ULONG_PTR> buf(1 << 16);
@@ -83,7 +83,8 @@ DWORD HandleCount() {
   }
   const HandleTable* table = reinterpret_cast<const HandleTable*>(buf.data());
   DWORD n = 0;
-  for (ULONG_PTR i = 0; i < table->count; ++i) n += table->entries[i].process == GetCurrentProcessId();
+  for (ULONG_PTR i = 0; i < table->count; ++i)
+    n += table->entries[i].process == GetCurrentProcessId();
   return n;
 }
 
@@ -145,8 +146,9 @@ TEST(Redirector, StandardErrorComesThroughTheSameHook) {
   ASSERT_TRUE(r.WaitForEnd());
   std::wstring all;
   for (const std::wstring& p : r.Pieces()) all += p;
-  EXPECT_EQ(all, L"out0\nerr0\nout1\nerr1\nout2\nerr2\nout3\nerr3\nout4\nerr4\n"
-                 L"\r\n<EXIT>: Child process ended\r\n");
+  EXPECT_EQ(all,
+            L"out0\nerr0\nout1\nerr1\nout2\nerr2\nout3\nerr3\nout4\nerr4\n"
+            L"\r\n<EXIT>: Child process ended\r\n");
 }
 
 TEST(Redirector, ReleaseIsHarmlessWhenIdleOrRepeated) {
@@ -178,7 +180,8 @@ TEST(Redirector, ReleaseWhileTheChildRunsLeavesItRunning) {
   for (const std::wstring& p : r.Pieces()) EXPECT_EQ(p.find(L"<EXIT>"), std::wstring::npos);
   HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
   ASSERT_NE(child, nullptr);
-  EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the child keeps running";
+  EXPECT_EQ(WaitForSingleObject(child, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the child keeps running";
   TerminateProcess(child, 0);
   CloseHandle(child);
 }

@@ -46,19 +46,19 @@
 #define IDI_SEEK_BACKWARD 171
 
 // Bitmaps (magenta RGB(255,0,255) is transparent).
-#define IDB_TITLE 129            // 800 x 24, main window title strip
-#define IDB_CLOSE 130            // 24 x 24
-#define IDB_CLOSE_HOVER 131      // 24 x 24
-#define IDB_LOGO 137             // 80 x 24
-#define IDB_MINIMIZE_HOVER 139   // 24 x 24
-#define IDB_MINIMIZE 140         // 24 x 24
-#define IDB_LOGO_HOVER 143       // 80 x 24
-#define IDB_ABOUT_HOVER 144      // 24 x 24
-#define IDB_ABOUT 145            // 24 x 24
-#define IDB_LANGUAGE_HOVER 168   // 24 x 24
-#define IDB_LANGUAGE 169         // 24 x 24
-#define IDB_SPLASH 150           // 400 x 240, start dialog
-#define IDB_ABOUT_TITLE 152      // 640 x 24, about box title strip
+#define IDB_TITLE 129           // 800 x 24, main window title strip
+#define IDB_CLOSE 130           // 24 x 24
+#define IDB_CLOSE_HOVER 131     // 24 x 24
+#define IDB_LOGO 137            // 80 x 24
+#define IDB_MINIMIZE_HOVER 139  // 24 x 24
+#define IDB_MINIMIZE 140        // 24 x 24
+#define IDB_LOGO_HOVER 143      // 80 x 24
+#define IDB_ABOUT_HOVER 144     // 24 x 24
+#define IDB_ABOUT 145           // 24 x 24
+#define IDB_LANGUAGE_HOVER 168  // 24 x 24
+#define IDB_LANGUAGE 169        // 24 x 24
+#define IDB_SPLASH 150          // 400 x 240, start dialog
+#define IDB_ABOUT_TITLE 152     // 640 x 24, about box title strip
 
 // System menu item of the about box.
 #define IDM_ABOUTBOX 16

@@ -7,7 +7,6 @@
 
 #include "encoder/res/resource.h"
 
-
 namespace {
 
 BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
@@ -21,14 +20,15 @@ BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR f
 BYTE ResourceCharset() {
   LANGID language = 0;
   ::EnumResourceLanguagesW(fw::ResourceModule(), MAKEINTRESOURCEW(5) /* RT_DIALOG */,
-                           MAKEINTRESOURCEW(IDD_STEP1), FirstLanguage, reinterpret_cast<LONG_PTR>(&language));
+                           MAKEINTRESOURCEW(IDD_STEP1), FirstLanguage,
+                           reinterpret_cast<LONG_PTR>(&language));
   if (PRIMARYLANGID(language) == LANG_NEUTRAL) return DEFAULT_CHARSET;
   wchar_t codePage[8] = {};
   if (!::GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT), LOCALE_IDEFAULTANSICODEPAGE, codePage, 8))
     return DEFAULT_CHARSET;
   CHARSETINFO info{};
-  if (!::TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(_wtoi(codePage))), &info,
-                              TCI_SRCCODEPAGE))
+  if (!::TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(_wtoi(codePage))),
+                              &info, TCI_SRCCODEPAGE))
     return DEFAULT_CHARSET;
   return static_cast<BYTE>(info.ciCharset);
 }
@@ -64,7 +64,8 @@ void ErasePageInsideFrame(HWND page, HWND frame, HDC dc) {
   RECT inside;
   ::GetClientRect(page, &inside);
   int caption = 16;
-  if (HFONT font = frame ? reinterpret_cast<HFONT>(::SendMessageW(frame, WM_GETFONT, 0, 0)) : nullptr) {
+  if (HFONT font =
+          frame ? reinterpret_cast<HFONT>(::SendMessageW(frame, WM_GETFONT, 0, 0)) : nullptr) {
     fw::SelectGuard select(dc, font);
     TEXTMETRICW tm{};
     if (::GetTextMetricsW(dc, &tm)) caption = tm.tmHeight + 1;
@@ -91,8 +92,10 @@ BOOL STEP1::OnInitDialog() {
   SetFont(m_hWnd, IDC_QUALITY_HIGH, m_verdana14);
   SetFont(m_hWnd, IDC_QUALITY_NORMAL, m_arial15);
   SetFont(m_hWnd, IDC_QUALITY_LOW, m_arial15);
-  for (int id : {IDC_QUALITY, IDC_PREVIEW, IDC_OPEN_FOLDER, IDC_ADD_FILES, IDC_CLEAR_LIST}) SetFont(m_hWnd, id, m_arial16);
-  m_skins.reset(ControlSkins::ForPage(*this, {IDC_PREVIEW, IDC_OPEN_FOLDER, IDC_ADD_FILES, IDC_CLEAR_LIST}));
+  for (int id : {IDC_QUALITY, IDC_PREVIEW, IDC_OPEN_FOLDER, IDC_ADD_FILES, IDC_CLEAR_LIST})
+    SetFont(m_hWnd, id, m_arial16);
+  m_skins.reset(
+      ControlSkins::ForPage(*this, {IDC_PREVIEW, IDC_OPEN_FOLDER, IDC_ADD_FILES, IDC_CLEAR_LIST}));
   m_skins->SetIcon(IDC_PREVIEW, IDI_PREVIEW);
   m_skins->SetIcon(IDC_OPEN_FOLDER, IDI_OPEN_FOLDER);
   m_skins->SetIcon(IDC_ADD_FILES, IDI_ADD_FILES);
@@ -141,7 +144,8 @@ bool STEP1::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN) {
     if (fw::Dialog::OnMessage(msg, wp, lp, result)) return true;
     int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lp));
-    result = ColourText(wp, id == IDC_WARNING1 || id == IDC_WARNING2 ? RGB(155, 0, 0) : RGB(0, 0, 155));
+    result =
+        ColourText(wp, id == IDC_WARNING1 || id == IDC_WARNING2 ? RGB(155, 0, 0) : RGB(0, 0, 155));
     return true;
   }
   return fw::Dialog::OnMessage(msg, wp, lp, result);
@@ -181,7 +185,8 @@ bool STEP3::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN || msg == WM_CTLCOLOREDIT) {
     if (fw::Dialog::OnMessage(msg, wp, lp, result)) return true;
     result = ColourText(wp, RGB(0, 0, 155));
-    if (msg == WM_CTLCOLOREDIT) result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+    if (msg == WM_CTLCOLOREDIT)
+      result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
     return true;
   }
   return fw::Dialog::OnMessage(msg, wp, lp, result);

@@ -19,14 +19,27 @@ TEST(DroppedFiles, ExtensionsComparedExactlyAfterLowerCasing) {
     const wchar_t* path;
     bool accepted;
   } cases[] = {
-      {L"C:\\v\\Clip.AVI", true}, {L"C:\\v\\movie.mkv", true}, {L"C:\\v\\talk.mpg", true},
-      {L"C:\\v\\notes.txt", false}, {L"C:\\v\\a.mp", true},   {L"C:\\v\\x.Ts", true},
-      {L"C:\\v\\x.tp", true},      {L"C:\\v\\x.vob", true},   {L"C:\\v\\x.dat", true},
-      {L"C:\\v\\x.asf", true},     {L"C:\\v\\x.wmv", true},   {L"C:\\v.avi\\noext", false},
-      {L"avi", false},             {L"C:\\v\\x.avi.bak", false},
+      {L"C:\\v\\Clip.AVI", true},
+      {L"C:\\v\\movie.mkv", true},
+      {L"C:\\v\\talk.mpg", true},
+      {L"C:\\v\\notes.txt", false},
+      {L"C:\\v\\a.mp", true},
+      {L"C:\\v\\x.Ts", true},
+      {L"C:\\v\\x.tp", true},
+      {L"C:\\v\\x.vob", true},
+      {L"C:\\v\\x.dat", true},
+      {L"C:\\v\\x.asf", true},
+      {L"C:\\v\\x.wmv", true},
+      {L"C:\\v.avi\\noext", false},
+      {L"avi", false},
+      {L"C:\\v\\x.avi.bak", false},
       // The videos of the Add files dialog's filter, dropped.
-      {L"C:\\v\\phone.MP4", true}, {L"C:\\v\\x.mpeg", true},  {L"C:\\v\\x.mpx", true},
-      {L"C:\\v\\x.mp3", false},    {L"C:\\v\\x.mpg4", false}, {L"C:\\v\\mp4", false},
+      {L"C:\\v\\phone.MP4", true},
+      {L"C:\\v\\x.mpeg", true},
+      {L"C:\\v\\x.mpx", true},
+      {L"C:\\v\\x.mp3", false},
+      {L"C:\\v\\x.mpg4", false},
+      {L"C:\\v\\mp4", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsAcceptedVideoPath(c.path), c.accepted) << c.path;
 }

@@ -29,10 +29,10 @@ class Skins : public ControlSkins {
     m_menu->AddMenuTitle(fw::LoadStr(IDS_LANGUAGE_SELECT));
     if (CZephraEncoderApp* app = CZephraEncoderApp::Instance())
       for (const LanguageMenuItem& item : app->LanguageMenuItems())
-        ::AppendMenuW(m_menu->GetSafeHmenu(), MF_STRING | (item.checked ? MF_CHECKED : 0), item.command,
-                      item.text.c_str());
-    ::TrackPopupMenu(m_menu->GetSafeHmenu(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner,
-                     nullptr);
+        ::AppendMenuW(m_menu->GetSafeHmenu(), MF_STRING | (item.checked ? MF_CHECKED : 0),
+                      item.command, item.text.c_str());
+    ::TrackPopupMenu(m_menu->GetSafeHmenu(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                     owner, nullptr);
   }
 
   void ShowAbout(HWND owner, const std::wstring& buildText) override {

@@ -17,14 +17,16 @@ BOOL StartDialog::OnInitDialog() {
   if (m_bitmap) ::GetObjectW(m_bitmap.get(), sizeof bm, &bm);
   m_size = {bm.bmWidth, bm.bmHeight};
 
-  ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+  ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE,
+                      ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
   ::SetLayeredWindowAttributes(m_hWnd, kMagenta, 0, LWA_COLORKEY);
 
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, m_size.cx, m_size.cy, SWP_NOZORDER);
   RECT work;
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   ::SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - m_size.cx) / 2,
-                 work.top + (work.bottom - work.top - m_size.cy) / 2, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+                 work.top + (work.bottom - work.top - m_size.cy) / 2, 0, 0,
+                 SWP_NOZORDER | SWP_NOSIZE);
 
   if (HRGN region = m_bitmap ? CreateBitmapRegion(m_bitmap.get()) : nullptr)
     ::SetWindowRgn(m_hWnd, region, TRUE);  // the window owns it now

@@ -56,7 +56,8 @@ struct ShutdownRecord {
 };
 ShutdownRecord g_shutdown;
 
-BOOL WINAPI RecordInitiate(LPWSTR machine, LPWSTR message, DWORD seconds, BOOL force, BOOL restart, DWORD) {
+BOOL WINAPI RecordInitiate(LPWSTR machine, LPWSTR message, DWORD seconds, BOOL force, BOOL restart,
+                           DWORD) {
   ++g_shutdown.initiated;
   g_shutdown.localMachine = machine == nullptr;
   g_shutdown.message = message ? message : L"";
@@ -71,7 +72,6 @@ BOOL WINAPI RecordAbort(LPWSTR machine) {
   return g_shutdown.answer;
 }
 
-
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,8 +82,8 @@ class MainWindow : public ::testing::Test {
     Pump(200);
   }
   void TearDown() override {
-    for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2", L"VT_PREVIEW_LOG",
-                                L"VT_PREVIEW_SPEED", L"VT_PREVIEW_SEEK"})
+    for (const wchar_t* name : {L"VT_PREVIEW_DIRECT3D", L"VT_PREVIEW_GL", L"VT_PREVIEW_GL2",
+                                L"VT_PREVIEW_LOG", L"VT_PREVIEW_SPEED", L"VT_PREVIEW_SEEK"})
       SetEnvironmentVariableW(name, nullptr);
   }
   // A source file whose first word tells the stand-ins what to do.
@@ -140,10 +140,14 @@ TEST_F(MainWindow, PagesShowTheFrameBeneathThem) {
   COLORREF face = GetSysColor(COLOR_BTNFACE);
   DWORD faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
   for (bool progress : {true, false}) {
-    if (progress) dlg.ShowProgressPage(); else dlg.ShowFilePage();
+    if (progress)
+      dlg.ShowProgressPage();
+    else
+      dlg.ShowFilePage();
     HWND page = progress ? dlg.m_step3.GetSafeHwnd() : dlg.m_step1.GetSafeHwnd();
     Pump(200);
-    RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(page, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT r;
     GetWindowRect(page, &r);
     auto shot = wintest::CaptureWindowRect(page, r);
@@ -195,7 +199,8 @@ TEST_F(MainWindow, PreviewAreaRepaintsLeaveThePlayersPicture) {
 }
 
 TEST_F(MainWindow, DroppedVideosAreAddedCheckedAndTheLastSelected) {
-  std::vector<std::wstring> names{L"Clip.AVI", L"movie.mkv", L"talk.mpg", L"notes.txt", L"phone.mp4", L"a.mp"};
+  std::vector<std::wstring> names{L"Clip.AVI",  L"movie.mkv", L"talk.mpg",
+                                  L"notes.txt", L"phone.mp4", L"a.mp"};
   std::vector<std::wstring> paths;
   for (const std::wstring& n : names) paths.push_back(W(videos.path()) + L"\\" + n);
   SendMessageW(dlg.GetSafeHwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
@@ -230,10 +235,11 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
   EXPECT_EQ(dlg.GetItemText(IDC_PAGE_FRAME), L"Step2");
   EXPECT_FALSE(IsWindowEnabled(List()));
   ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_bFinished; }, 120000));
-  EXPECT_EQ(Log(), L"\nfirst.avi file converting...OK.\n"
-                   L"\nsecond.avi file converting...Unsupported file.\n"
-                   L"\nthird.avi file converting...Failed.\n"
-                   L"\n2 file(s) converted.\n");
+  EXPECT_EQ(Log(),
+            L"\nfirst.avi file converting...OK.\n"
+            L"\nsecond.avi file converting...Unsupported file.\n"
+            L"\nthird.avi file converting...Failed.\n"
+            L"\n2 file(s) converted.\n");
   EXPECT_FALSE(Checked(0));
   EXPECT_TRUE(Checked(1));
   EXPECT_FALSE(Checked(2));
@@ -253,8 +259,9 @@ TEST_F(MainWindow, QueueLogsOkUnsupportedFailedAndCountsTwo) {
   EXPECT_FALSE(IsWindowEnabled(dlg.GetItem(IDC_PREV)));
   Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_bFinished; }, 60000));
-  EXPECT_NE(Log().find(L"\nsecond.avi file converting...Unsupported file.\n\n0 file(s) converted.\n"),
-            std::wstring::npos);
+  EXPECT_NE(
+      Log().find(L"\nsecond.avi file converting...Unsupported file.\n\n0 file(s) converted.\n"),
+      std::wstring::npos);
 }
 
 TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
@@ -262,8 +269,8 @@ TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
   Click(dlg.GetItem(IDC_CONVERT));
   ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_redirEncoder.m_nPercent > 0; }, 30000));
   HANDLE child = nullptr;
-  DuplicateHandle(GetCurrentProcess(), dlg.m_queue.m_redirEncoder.m_hChildProcess.load(), GetCurrentProcess(), &child,
-                  0, FALSE, DUPLICATE_SAME_ACCESS);
+  DuplicateHandle(GetCurrentProcess(), dlg.m_queue.m_redirEncoder.m_hChildProcess.load(),
+                  GetCurrentProcess(), &child, 0, FALSE, DUPLICATE_SAME_ACCESS);
   ASSERT_NE(child, nullptr);
 
   boxes.Answer(L"Still do?", IDNO);
@@ -295,7 +302,8 @@ TEST_F(MainWindow, StopAndPrevAskFirstAndKeepThePartialFile) {
   EXPECT_FALSE(dlg.m_queue.m_bConverting);
   EXPECT_TRUE(IsWindowVisible(dlg.m_step1.GetSafeHwnd()));
   EXPECT_EQ(dlg.GetItemText(IDC_CONVERT), L"Convert");
-  EXPECT_NE(Log().rfind(L"long.avi file converting...\nConversion has been canceled.\n"), std::wstring::npos);
+  EXPECT_NE(Log().rfind(L"long.avi file converting...\nConversion has been canceled.\n"),
+            std::wstring::npos);
   EXPECT_EQ(boxes.Seen().size(), 3u);
 }
 
@@ -313,15 +321,16 @@ TEST_F(MainWindow, ReadErrorEndsTheEntryAsFailedAndEmptyQueueReportsZero) {
   ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_redirEncoder.m_nPercent > 0; }, 30000));
   // Reading MEncoder's output fails: the reader reports it and ends.
   HANDLE child = nullptr;
-  DuplicateHandle(GetCurrentProcess(), dlg.m_queue.m_redirEncoder.m_hChildProcess.load(), GetCurrentProcess(), &child,
-                  0, FALSE, DUPLICATE_SAME_ACCESS);
+  DuplicateHandle(GetCurrentProcess(), dlg.m_queue.m_redirEncoder.m_hChildProcess.load(),
+                  GetCurrentProcess(), &child, 0, FALSE, DUPLICATE_SAME_ACCESS);
   dlg.m_queue.m_redirEncoder.ReleaseChild();
   dlg.m_queue.m_redirEncoder.OnRedirectError(L"Read stdout pipe error\r\n");
   ASSERT_TRUE(PumpUntil([&] { return dlg.m_queue.m_bFinished; }, 60000));
   TerminateProcess(child, 0);
   CloseHandle(child);
   std::wstring log = Log();
-  EXPECT_NE(log.find(L"pipe.avi file converting...Failed.\n\nnext.avi file converting...OK.\n\n2 file(s) converted.\n"),
+  EXPECT_NE(log.find(L"pipe.avi file converting...Failed.\n\nnext.avi file converting...OK.\n\n2 "
+                     L"file(s) converted.\n"),
             std::wstring::npos)
       << std::string(log.begin(), log.end());
 }
@@ -332,7 +341,7 @@ TEST_F(MainWindow, ReadErrorEndsTheEntryAsFailedAndEmptyQueueReportsZero) {
 TEST_F(MainWindow, ShutdownAfterCompleteRequestsAndAbortsOnYes) {
   struct Case {
     const char* name;
-    bool withFile;        // one file converted, or an empty list
+    bool withFile;  // one file converted, or an empty list
     BOOL systemAccepts;
     int abortAnswer;
     int initiated, aborted;
@@ -345,7 +354,8 @@ TEST_F(MainWindow, ShutdownAfterCompleteRequestsAndAbortsOnYes) {
       {"refused", true, FALSE, IDYES, 1, 0, {}},
       {"nothing converted", false, TRUE, IDYES, 0, 0, {L"\n0 file(s) converted.\n"}},
   };
-  zephra::SystemShutdownCalls system = zephra::SetSystemShutdownCalls({RecordInitiate, RecordAbort});
+  zephra::SystemShutdownCalls system =
+      zephra::SetSystemShutdownCalls({RecordInitiate, RecordAbort});
   CheckDlgButton(dlg.m_step3.GetSafeHwnd(), IDC_SHUTDOWN, BST_CHECKED);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -389,7 +399,8 @@ TEST_F(MainWindow, QueueWaitsForTheStillDoQuestion) {
   };
   const std::wstring question = fw::LoadStr(IDS_CONVERSION_NOT_COMPLETE);
   const Case cases[] = {
-      {IDNO, started + L"OK.\n\nnext.avi file converting...OK.\n\n2 file(s) converted.\n",
+      {IDNO,
+       started + L"OK.\n\nnext.avi file converting...OK.\n\n2 file(s) converted.\n",
        {question, L"\n2 file(s) converted.\n"}},
       {IDYES, started + L"\nConversion has been canceled.\n", {question}},
   };
@@ -414,8 +425,9 @@ TEST_F(MainWindow, QueueWaitsForTheStillDoQuestion) {
       // The conversion ends while the question is open, its reader posts
       // the end, and the window's thread takes what was posted after it.
       std::ofstream(videos / "gated.avi.go") << "go\n";
-      ended = WaitForSingleObject(child, 30000) == WAIT_OBJECT_0 &&
-              wintest::WaitUntil([&] { return dlg.m_queue.m_redirEncoder.m_dwThreadId == 0; }, 30000);
+      ended =
+          WaitForSingleObject(child, 30000) == WAIT_OBJECT_0 &&
+          wintest::WaitUntil([&] { return dlg.m_queue.m_redirEncoder.m_dwThreadId == 0; }, 30000);
       drained = queue.Drain();
       enabledUnderTheBox = IsWindowEnabled(dlg.GetSafeHwnd());
       logUnderTheBox = Log();
@@ -487,20 +499,24 @@ TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
   ASSERT_TRUE(dlg.m_queue.m_bConverting) << std::string(Log().begin(), Log().end());
   std::vector<std::wstring> labels;
   bool shot = false;
-  ASSERT_TRUE(PumpUntil([&] {
-    std::wstring label = dlg.GetItemText(IDC_TIME);
-    if (dlg.m_queue.m_bConverting && (labels.empty() || labels.back() != label)) labels.push_back(label);
-    if (!shot && dlg.m_queue.m_redirEncoder.m_nPercent >= 30) {
-      wintest::SaveScreenshot("encoder-progress-page");
-      shot = true;
-    }
-    return dlg.m_queue.m_bFinished;
-  }, 240000));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        std::wstring label = dlg.GetItemText(IDC_TIME);
+        if (dlg.m_queue.m_bConverting && (labels.empty() || labels.back() != label))
+          labels.push_back(label);
+        if (!shot && dlg.m_queue.m_redirEncoder.m_nPercent >= 30) {
+          wintest::SaveScreenshot("encoder-progress-page");
+          shot = true;
+        }
+        return dlg.m_queue.m_bFinished;
+      },
+      240000));
   EXPECT_EQ(Log(), L"\nclip.avi file converting...OK.\n\n1 file(s) converted.\n");
   // The label changes with the one-second timer; the relay passes the status
   // lines on over some seconds: at least two percentages.
   ASSERT_GE(labels.size(), 2u);
-  for (size_t i = 1; i < labels.size(); ++i) EXPECT_GE(_wtoi(labels[i].c_str()), _wtoi(labels[i - 1].c_str()));
+  for (size_t i = 1; i < labels.size(); ++i)
+    EXPECT_GE(_wtoi(labels[i].c_str()), _wtoi(labels[i - 1].c_str()));
   EXPECT_EQ(labels.front().size(), 4u) << "\"%3d%%\"";
   EXPECT_FALSE(Checked(0));
   Pump(500);
@@ -540,9 +556,7 @@ class Preview : public MainWindow {
     return n;
   }
   HWND Area() { return dlg.m_preview.m_hPreviewArea; }
-  HWND Player() {
-    return FindWindowExW(Area(), nullptr, kPlayerWindowName, kPlayerWindowName);
-  }
+  HWND Player() { return FindWindowExW(Area(), nullptr, kPlayerWindowName, kPlayerWindowName); }
 
   ProgramFolder players{L"preview_player.exe", L"encoder_child.exe"};
   testpaths::TempFile log{"player.log"};
@@ -582,13 +596,16 @@ TEST_F(Preview, FallsBackToGlFitsTheVideoSeeksAndEndsByItself) {
     PostMessageW(List(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
   std::vector<std::string> keys;
   // The player logs each key as it takes it; a loaded machine is slow to.
-  PumpUntil([&] {
-    keys.clear();
-    for (const std::string& l : PlayerLog())
-      if (l.rfind("key ", 0) == 0) keys.push_back(l);
-    return keys.size() >= 5;
-  }, 10000);
-  EXPECT_EQ(keys, (std::vector<std::string>{"key right", "key left", "key left", "key right", "key right"}));
+  PumpUntil(
+      [&] {
+        keys.clear();
+        for (const std::string& l : PlayerLog())
+          if (l.rfind("key ", 0) == 0) keys.push_back(l);
+        return keys.size() >= 5;
+      },
+      10000);
+  EXPECT_EQ(keys, (std::vector<std::string>{"key right", "key left", "key left", "key right",
+                                            "key right"}));
 
   // The video's own end puts the button back.
   ASSERT_TRUE(PumpUntil([&] { return !dlg.m_preview.m_bPreviewing; }, 30000));
@@ -626,7 +643,8 @@ TEST_F(Preview, OutputThatNeverOpensEndsWithTheDriverMessage) {
   Pump(500);
   EXPECT_EQ(Starts(), 1) << "an output that neither fails nor opens is kept";
   EXPECT_EQ(boxes.Seen(),
-            std::vector<std::wstring>{L"DirectX or Video Driver Unsupported.\nAfter reinstalling the program, please try again!"});
+            std::vector<std::wstring>{L"DirectX or Video Driver Unsupported.\nAfter reinstalling "
+                                      L"the program, please try again!"});
 
   // Opened, but its window never comes: string 105.
   SetEnvironmentVariableW(L"VT_PREVIEW_DIRECT3D", L"nowindow");
@@ -645,7 +663,8 @@ TEST_F(Preview, ClosingDuringAPreviewEndsThePlayerAndItsReader) {
 
 // The same windows in Korean, from the Korean language library.
 TEST_F(Preview, KoreanScreenshots) {
-  HMODULE korean = LoadLibraryExW((GetAppFolder() + L"LANG_KOR.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE korean =
+      LoadLibraryExW((GetAppFolder() + L"LANG_KOR.DLL").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(korean, nullptr);
   fw::SetResourceModule(korean);
   {
@@ -658,7 +677,8 @@ TEST_F(Preview, KoreanScreenshots) {
     kor.m_files.Add(Source("talk.avi", "forever"));
     ListView_SetItemState(kor.GetItem(IDC_FILE_LIST), 0, LVIS_SELECTED, LVIS_SELECTED);
     kor.TogglePreview();
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(kor.m_preview.m_hPreviewArea) != FALSE; }, 15000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return IsWindowVisible(kor.m_preview.m_hPreviewArea) != FALSE; }, 15000));
     Pump(3000);
     wintest::SaveScreenshot("encoder-file-page-korean");
     ListView_SetCheckState(kor.GetItem(IDC_FILE_LIST), 0, FALSE);

@@ -295,8 +295,9 @@ bool CDlgBackgroundImage::LoadPreview(const ImageItemData& item) {
   RECT area{};
   ::GetClientRect(m_preview.GetSafeHwnd(), &area);
   DecodedPicture decoded;
-  FreeImageBitmap dib = LoadPictureForSize(item.format, item.path, static_cast<uint32_t>(area.right),
-                                           static_cast<uint32_t>(area.bottom), &decoded);
+  FreeImageBitmap dib =
+      LoadPictureForSize(item.format, item.path, static_cast<uint32_t>(area.right),
+                         static_cast<uint32_t>(area.bottom), &decoded);
   if (!dib) return false;
   BITMAPINFO* info = FreeImage_GetInfo(dib.get());
   size_t size = static_cast<size_t>(FreeImage_GetPitch(dib.get())) * FreeImage_GetHeight(dib.get());

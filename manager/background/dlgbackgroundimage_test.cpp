@@ -139,7 +139,9 @@ std::string Desktop() {
   return path;
 }
 
-void Copy(const std::string& from, const std::string& to) { CopyFileA(from.c_str(), to.c_str(), FALSE); }
+void Copy(const std::string& from, const std::string& to) {
+  CopyFileA(from.c_str(), to.c_str(), FALSE);
+}
 void WriteText(const std::string& path, const char* text) {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD n = 0;
@@ -179,7 +181,8 @@ class DesktopFolders {
     // The fuzzer's TGA whose header claims 65535 x 65535 pixels.
     std::string tga = wintest::ReadFileText(testpaths::Native(
         std::string(VT_SOURCE_DIR) + "/manager/background/testdata/freeimage-tga-huge-size.bin"));
-    HANDLE f = CreateFileA((m + "\\huge.tga").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE f = CreateFileA((m + "\\huge.tga").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                           nullptr);
     DWORD n = 0;
     WriteFile(f, tga.data() + 1, static_cast<DWORD>(tga.size() - 1), &n, nullptr);
     CloseHandle(f);
@@ -202,8 +205,8 @@ class DesktopFolders {
 class Page : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = CreateWindowExA(0, "STATIC", kHostTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    host = CreateWindowExA(0, "STATIC", kHostTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
+                           600, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(host, nullptr);
     SetMessageOwner(host);
     ASSERT_TRUE(page.CreatePage(host));
@@ -229,8 +232,10 @@ class Page : public ::testing::Test {
     ListView_SetItemState(list, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
   int Pos() const { return static_cast<int>(SendMessageA(progress, PBM_GETPOS, 0, 0)); }
-  void ClickSave() { SendMessageA(wnd, WM_COMMAND, MAKEWPARAM(IDC_SAVE_PC, BN_CLICKED),
-                                  reinterpret_cast<LPARAM>(GetDlgItem(wnd, IDC_SAVE_PC))); }
+  void ClickSave() {
+    SendMessageA(wnd, WM_COMMAND, MAKEWPARAM(IDC_SAVE_PC, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(wnd, IDC_SAVE_PC)));
+  }
 
   DesktopFolders folders;
   HWND host = nullptr;
@@ -252,7 +257,8 @@ TEST_F(Page, TreeShowsTheDesktopsFoldersOnlyAndSelectsTheFirst) {
 
   // A folder shows the shell's small folder icon, and its open icon when
   // selected, once the shell's list (built on a thread) is attached.
-  ASSERT_TRUE(PumpUntil([&] { return TreeView_GetImageList(tree, TVSIL_NORMAL) != nullptr; }, 10000));
+  ASSERT_TRUE(
+      PumpUntil([&] { return TreeView_GetImageList(tree, TVSIL_NORMAL) != nullptr; }, 10000));
   TVITEMA icons{};
   icons.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   icons.hItem = RootItem(tree, folders.many);
@@ -261,7 +267,8 @@ TEST_F(Page, TreeShowsTheDesktopsFoldersOnlyAndSelectsTheFirst) {
   std::string many = folders.Path(folders.many);
   SHGetFileInfoA(many.c_str(), 0, &shell, sizeof shell, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
   EXPECT_EQ(icons.iImage, shell.iIcon);
-  SHGetFileInfoA(many.c_str(), 0, &shell, sizeof shell, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
+  SHGetFileInfoA(many.c_str(), 0, &shell, sizeof shell,
+                 SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
   EXPECT_EQ(icons.iSelectedImage, shell.iIcon);
   EXPECT_NE(icons.iImage, icons.iSelectedImage);
 
@@ -283,7 +290,8 @@ TEST_F(Page, ListsPicturesOnlyAtMost500AndRebuildsOnAnotherFolder) {
   SendMessageA(progress, PBM_SETPOS, 40, 0);
 
   SelectRoot(folders.mixed);
-  EXPECT_EQ(ListNames(list), (std::set<std::string>{"beach.day.JPG", "b.png", "c.bmp", "huge.tga"}));
+  EXPECT_EQ(ListNames(list),
+            (std::set<std::string>{"beach.day.JPG", "b.png", "c.bmp", "huge.tga"}));
   EXPECT_FALSE(page.HasPreview()) << "the preview is cleared";
   EXPECT_EQ(Pos(), 0) << "the progress bar is reset";
 
@@ -448,7 +456,8 @@ TEST_F(Page, SaveConvertsCheckedPicturesIntoTheCardsBackgroundFolder) {
   int posDuringMessage = -1;
   {
     User user({[&] {
-                 HWND picker = WaitForDialog("Please select \"Removable Disk.\" (the SD card folder)");
+                 HWND picker =
+                     WaitForDialog("Please select \"Removable Disk.\" (the SD card folder)");
                  ASSERT_NE(picker, nullptr);
                  HWND pickerTree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
                  // The picker selects its starting folder once it shows; a
@@ -484,7 +493,8 @@ TEST_F(Page, SaveConvertsCheckedPicturesIntoTheCardsBackgroundFolder) {
   ListView_SetCheckState(list, ListIndex(list, "huge.tga"), TRUE);
   {
     User user({[&] {
-                 HWND picker = WaitForDialog("Please select \"Removable Disk.\" (the SD card folder)");
+                 HWND picker =
+                     WaitForDialog("Please select \"Removable Disk.\" (the SD card folder)");
                  ASSERT_NE(picker, nullptr);
                  WaitSelected(FindWindowExA(picker, nullptr, "SysTreeView32", nullptr), "card");
                  PostMessageA(picker, WM_COMMAND, IDOK, 0);
@@ -496,7 +506,8 @@ TEST_F(Page, SaveConvertsCheckedPicturesIntoTheCardsBackgroundFolder) {
   ExpectEbj(card + "\\BACKGROUND\\beach.day.ebj");
   EXPECT_EQ(GetFileAttributesA((card + "\\BACKGROUND\\huge.ebj").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesA((folders.Path(folders.mixed) + "\\BACKGROUND").c_str()),
-            INVALID_FILE_ATTRIBUTES) << "nothing saved beside the pictures";
+            INVALID_FILE_ATTRIBUTES)
+      << "nothing saved beside the pictures";
 }
 
 TEST_F(Page, EnlargingKeepsBottomRowAndColumnWidths) {
@@ -506,7 +517,7 @@ TEST_F(Page, EnlargingKeepsBottomRowAndColumnWidths) {
     MapWindowPoints(nullptr, wnd, reinterpret_cast<POINT*>(&r), 2);
     return r;
   };
-  const int ids[] = {IDC_STEP1, IDC_FOLDER_TREE, IDC_IMAGE_LIST, IDC_STEP2,
+  const int ids[] = {IDC_STEP1,   IDC_FOLDER_TREE,   IDC_IMAGE_LIST, IDC_STEP2,
                      IDC_SAVE_PC, IDC_SAVE_PROGRESS, IDC_PREVIEW};
   RECT before[7], after[7];
   for (int i = 0; i < 7; ++i) before[i] = rectOf(ids[i]);
@@ -526,8 +537,8 @@ TEST_F(Page, EnlargingKeepsBottomRowAndColumnWidths) {
                SWP_NOMOVE | SWP_NOZORDER);
   for (int i = 0; i < 7; ++i) after[i] = rectOf(ids[i]);
   auto same = [](RECT a, RECT b, int dx, int dy, int dw, int dh) {
-    return a.left + dx == b.left && a.top + dy == b.top && a.right - a.left + dw == b.right - b.left &&
-           a.bottom - a.top + dh == b.bottom - b.top;
+    return a.left + dx == b.left && a.top + dy == b.top &&
+           a.right - a.left + dw == b.right - b.left && a.bottom - a.top + dh == b.bottom - b.top;
   };
   EXPECT_TRUE(same(before[0], after[0], 0, 0, 0, 0)) << "banner 1";
   EXPECT_TRUE(same(before[1], after[1], 0, 0, 0, 80)) << "tree";

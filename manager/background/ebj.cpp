@@ -16,8 +16,8 @@
 
 namespace {
 
-const char* const kPictureExtensions[] = {"bmp", "gif", "jp2",  "jpg", "jif", "jpeg",
-                                          "jpe", "mng", "pcd",  "pcx", "png", "psd",
+const char* const kPictureExtensions[] = {"bmp", "gif",   "jp2", "jpg", "jif", "jpeg",
+                                          "jpe", "mng",   "pcd", "pcx", "png", "psd",
                                           "tga", "targa", "tif", "tiff"};
 
 bool EqualsIgnoringCase(const char* a, const char* b) {
@@ -170,7 +170,8 @@ class FileHead {
     unsigned long long got = 0;
     auto* out = static_cast<unsigned char*>(buffer);
     if (self->m_pos < self->m_have) {
-      got = std::min<unsigned long long>(want, static_cast<unsigned long long>(self->m_have - self->m_pos));
+      got = std::min<unsigned long long>(
+          want, static_cast<unsigned long long>(self->m_have - self->m_pos));
       std::memcpy(out, self->m_head + self->m_pos, static_cast<size_t>(got));
       self->m_pos += static_cast<long>(got);
     }

@@ -188,14 +188,15 @@ TEST(Recognition, ExtensionFirstThenContent) {
       {"disguised.jpg", 1, FIF_PNG},  // the content decides the format
       {"notes.txt", 0, 0},            // never passed to the library
       {"noextension", 0, 0},
-      {"photo.pcd", 0, 0},            // Photo CD has no signature to detect
-      {"text.jpg", 0, 0},             // rejected by content
+      {"photo.pcd", 0, 0},  // Photo CD has no signature to detect
+      {"text.jpg", 0, 0},   // rejected by content
   };
   for (const Case& c : cases) {
     int format = -100;
     std::string path = dir / c.name;
-    EXPECT_EQ(AddImageFile(c.name, path.c_str(), [&](int f, const char*, const char*) { format = f; }),
-              c.listed)
+    EXPECT_EQ(
+        AddImageFile(c.name, path.c_str(), [&](int f, const char*, const char*) { format = f; }),
+        c.listed)
         << c.name;
     if (c.listed) {
       EXPECT_EQ(format, c.format) << c.name;
@@ -217,12 +218,15 @@ TEST(Recognition, SameVerdictAsTheLibraryReadingTheFile) {
   testpaths::TempFolder dir("verdict");
   std::vector<std::string> files;
   for (const char* size : {"small", "large"})
-    for (const auto& entry : fs::directory_iterator(Picture(size))) files.push_back(entry.path().string());
-  for (const auto& entry : fs::directory_iterator(std::string(VT_SOURCE_DIR) + "/manager/background/testdata"))
+    for (const auto& entry : fs::directory_iterator(Picture(size)))
+      files.push_back(entry.path().string());
+  for (const auto& entry :
+       fs::directory_iterator(std::string(VT_SOURCE_DIR) + "/manager/background/testdata"))
     files.push_back(entry.path().string());
   auto write = [&](const char* name, const Bytes& bytes) {
     std::string path = dir / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     files.push_back(path);
   };
   write("empty.png", {});
@@ -240,7 +244,8 @@ TEST(Recognition, SameVerdictAsTheLibraryReadingTheFile) {
 
   for (const std::string& path : files) {
     std::string name = fs::path(path).filename().string();
-    if (!HasPictureExtension(name.c_str())) name = "x.tga";  // the fuzzer's inputs: any accepted name
+    if (!HasPictureExtension(name.c_str()))
+      name = "x.tga";  // the fuzzer's inputs: any accepted name
     int format = FIF_UNKNOWN;
     AddImageFile(name.c_str(), path.c_str(), [&](int f, const char*, const char*) { format = f; });
     EXPECT_EQ(format, FreeImage_GetFileType(path.c_str(), 0)) << path;
@@ -324,7 +329,9 @@ TEST(Conversion, FailuresLeaveNoFileAndTraceFail) {
 
   // A damaged picture: a PNG cut after its header.
   Bytes png = ReadAll(Picture("small/picture.png"));
-  { std::ofstream(out / "cut.png", std::ios::binary).write(reinterpret_cast<char*>(png.data()), 60); }
+  {
+    std::ofstream(out / "cut.png", std::ios::binary).write(reinterpret_cast<char*>(png.data()), 60);
+  }
   ImageItemData cut = good;
   std::snprintf(cut.path, sizeof cut.path, "%s", (out / "cut.png").c_str());
   EXPECT_EQ(ConvertToEbj(out.path().c_str(), &cut), 0);
@@ -346,7 +353,8 @@ TEST(Conversion, FailuresLeaveNoFileAndTraceFail) {
   EXPECT_EQ(g_traces[3], "CONV IMG = " + (out / "picture.ebj") + " ok~\n");
   // The good one's file, beside the damaged source: no other file made.
   std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(out.path())) files.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(out.path()))
+    files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"cut.png", "picture.ebj"}));
   ExpectEbj(out / "picture.ebj");
@@ -381,7 +389,8 @@ TEST(SizeBound, OversizedHeadersAreRefusedValidLargePhotosConvert) {
   auto fuzzInput = [&](const char* name, const char* as) {
     Bytes all = ReadAll(testdata(name));
     std::string path = out / as;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(all.data() + 1), all.size() - 1);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<char*>(all.data() + 1), all.size() - 1);
     return path;
   };
   std::string tga = fuzzInput("freeimage-tga-huge-size.bin", "huge.tga");
@@ -389,9 +398,10 @@ TEST(SizeBound, OversizedHeadersAreRefusedValidLargePhotosConvert) {
   // A GIF whose first image claims 65535 x 65535 pixels.
   std::string gif = out / "huge.gif";
   {
-    const uint8_t bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,
-                             0x21, 0xF9, 4, 0, 0, 0, 0, 0,  // graphic control extension
-                             0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+    const uint8_t bytes[] = {
+        'G',  'I', 'F', '8', '9', 'a',  1,    0,    1,    0, 0, 0, 0,    0x21, 0xF9, 4,
+        0,    0,   0,   0,   0,  // graphic control extension
+        0x2C, 0,   0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x4C, 0x01, 0,    0x3B};
     std::ofstream(gif, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
   }
   struct Case {
@@ -412,8 +422,8 @@ TEST(SizeBound, OversizedHeadersAreRefusedValidLargePhotosConvert) {
     std::snprintf(item.path, sizeof item.path, "%s", c.path.c_str());
     EXPECT_EQ(ConvertToEbj(out.path().c_str(), &item), 0) << c.path;
   }
-  for (const char* name : {"small/picture.gif", "large/picture.tga", "large/picture.psd",
-                           "large/picture-12000.jpg"}) {
+  for (const char* name :
+       {"small/picture.gif", "large/picture.tga", "large/picture.psd", "large/picture-12000.jpg"}) {
     ImageItemData item = Item(Picture(name));
     EXPECT_TRUE(PictureSizeWithinBound(item.format, item.path)) << name;
   }
@@ -576,13 +586,14 @@ class FuzzFindings : public ::testing::TestWithParam<const char*> {};
 TEST_P(FuzzFindings, RefusedWithNothingWrittenAndMemoryBounded) {
   const char* const kNames[] = {"input.jpg", "input.png", "input.tga", "input.psd"};
   const FREE_IMAGE_FORMAT kFormats[] = {FIF_JPEG, FIF_PNG, FIF_TARGA, FIF_PSD};
-  Bytes in = ReadAll(testpaths::Native(std::string(VT_SOURCE_DIR) + "/manager/background/testdata/" +
-                                       GetParam()));
+  Bytes in = ReadAll(
+      testpaths::Native(std::string(VT_SOURCE_DIR) + "/manager/background/testdata/" + GetParam()));
   ASSERT_GT(in.size(), 1u);
   testpaths::TempFolder out("finding");
   int which = in[0] % 4;
   std::string path = out / kNames[which];
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(in.data() + 1), in.size() - 1);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<char*>(in.data() + 1), in.size() - 1);
 
   // In a child process, so that its peak memory is its own.
   pid_t child = fork();
@@ -617,20 +628,21 @@ TEST_P(FuzzFindings, RefusedWithNothingWrittenAndMemoryBounded) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "refused";
   EXPECT_LT(usage.ru_maxrss / 1024, 256) << "megabytes at the peak";
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(out.path())) left.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(out.path()))
+    left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{kNames[which]}) << "nothing written";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Freeimage, FuzzFindings,
-    ::testing::Values("freeimage-png-leak.bin", "freeimage-pnm-huge-size.bin", "freeimage-tga-huge-size.bin"),
-    [](const ::testing::TestParamInfo<const char*>& i) {
-      std::string n = i.param;
-      n = n.substr(10, n.size() - 14);  // between "freeimage-" and ".bin"
-      for (char& c : n)
-        if (c == '-') c = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Freeimage, FuzzFindings,
+                         ::testing::Values("freeimage-png-leak.bin", "freeimage-pnm-huge-size.bin",
+                                           "freeimage-tga-huge-size.bin"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string n = i.param;
+                           n = n.substr(10, n.size() - 14);  // between "freeimage-" and ".bin"
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
 #endif
 
 }  // namespace

@@ -53,8 +53,7 @@ LPITEMIDLIST CShellPidl::CopyItemID(LPCITEMIDLIST pidl) {
   return copy;
 }
 
-bool CShellPidl::GetName(IShellFolder* folder, LPCITEMIDLIST pidl, DWORD flags,
-                         std::string* name) {
+bool CShellPidl::GetName(IShellFolder* folder, LPCITEMIDLIST pidl, DWORD flags, std::string* name) {
   if (!folder || !name) return false;
   STRRET str{};
   str.uType = STRRET_CSTR;
@@ -62,8 +61,7 @@ bool CShellPidl::GetName(IShellFolder* folder, LPCITEMIDLIST pidl, DWORD flags,
   char text[kNameChars] = {};
   switch (str.uType) {
     case STRRET_WSTR: {
-      int n = ::WideCharToMultiByte(CP_ACP, 0, str.pOleStr, -1, text, kNameChars, nullptr,
-                                    nullptr);
+      int n = ::WideCharToMultiByte(CP_ACP, 0, str.pOleStr, -1, text, kNameChars, nullptr, nullptr);
       ::CoTaskMemFree(str.pOleStr);
       if (n == 0) return false;
       break;

@@ -55,8 +55,7 @@ void Preload() {
     g_started = true;
   }
   // The thread runs on by itself: its handle is let go at once.
-  if (fw::UniqueHandle thread{::CreateThread(nullptr, 0, BuildThread, nullptr, 0, nullptr)})
-    return;
+  if (fw::UniqueHandle thread{::CreateThread(nullptr, 0, BuildThread, nullptr, 0, nullptr)}) return;
   Publish(BuildList());
 }
 

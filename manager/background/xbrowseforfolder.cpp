@@ -30,7 +30,8 @@ void Place(HWND wnd, int left, int top, int right, int bottom) {
 // Grows the dialog and places Cancel, OK, the edit field and the tree.
 void Relayout(HWND dlg, const BrowseContext& ctx) {
   HWND tree = ::FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr);
-  if (!tree) tree = ::FindWindowExA(dlg, nullptr, "SHBrowseForFolder ShellNameSpace Control", nullptr);
+  if (!tree)
+    tree = ::FindWindowExA(dlg, nullptr, "SHBrowseForFolder ShellNameSpace Control", nullptr);
   if (!tree) return;
 
   HWND edit = ::FindWindowExA(dlg, nullptr, "Edit", nullptr);
@@ -151,7 +152,8 @@ BOOL XBrowseForFolder(HWND owner, LPCSTR initialFolder, int rootFolder, LPCSTR c
     if (IS_INTRESOURCE(initialFolder)) {
       int id = static_cast<int>(reinterpret_cast<ULONG_PTR>(initialFolder));
       char path[MAX_PATH] = {};
-      if (::SHGetSpecialFolderPathA(owner, path, id, FALSE)) ::lstrcpynA(ctx.initial, path, kInitialUsed + 1);
+      if (::SHGetSpecialFolderPathA(owner, path, id, FALSE))
+        ::lstrcpynA(ctx.initial, path, kInitialUsed + 1);
     } else {
       ::lstrcpynA(ctx.initial, initialFolder, kInitialUsed + 1);
     }

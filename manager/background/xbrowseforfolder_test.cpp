@@ -166,12 +166,13 @@ TEST(XBrowseForFolder, TitleLayoutOkStateAndResult) {
   EXPECT_STREQ(buf, chosen.c_str());
 
   // Cancel: 0 and an empty buffer.
-  result = WithUser([&] { return XBrowseForFolder(nullptr, chosen.c_str(), -1, "Cancel me", buf, 520); },
-                    [&] {
-                      HWND dlg = FindDialog("Cancel me");
-                      ASSERT_NE(dlg, nullptr);
-                      PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-                    });
+  result =
+      WithUser([&] { return XBrowseForFolder(nullptr, chosen.c_str(), -1, "Cancel me", buf, 520); },
+               [&] {
+                 HWND dlg = FindDialog("Cancel me");
+                 ASSERT_NE(dlg, nullptr);
+                 PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+               });
   EXPECT_EQ(result, 0);
   EXPECT_STREQ(buf, "");
 }

@@ -65,8 +65,8 @@ bool CBitmapDialog::LoadBitmap(UINT resourceId) {
 
 bool CBitmapDialog::LoadBitmapFile(const TCHAR* path) {
   FreeBitmap();
-  fw::UniqueBitmap loaded(static_cast<HBITMAP>(
-      ::LoadImage(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+  fw::UniqueBitmap loaded(
+      static_cast<HBITMAP>(::LoadImage(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
   BITMAP bm{};
   if (!loaded || !::GetObject(loaded.get(), sizeof bm, &bm)) return TakeLoaded(nullptr);
   // An own copy of the same size; the loaded handle is released here.
@@ -304,8 +304,8 @@ void CDibPreview::Paint(HDC target) {
     imgH = hh;
   }
 
-  fw::UniqueBitmap image(::CreateDIBitmap(target, &info->bmiHeader, CBM_INIT, pixels, info,
-                                          DIB_RGB_COLORS));
+  fw::UniqueBitmap image(
+      ::CreateDIBitmap(target, &info->bmiHeader, CBM_INIT, pixels, info, DIB_RGB_COLORS));
   fw::MemoryDC mem(target), src(target);
   fw::UniqueBitmap canvas(::CreateCompatibleBitmap(target, cw, ch));
   if (!image || !mem || !src || !canvas) {

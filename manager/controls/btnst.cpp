@@ -233,8 +233,10 @@ bool CBtnST::WindowProc(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
 
     case BM_SETSTYLE: {
       UINT kind = static_cast<UINT>(wp) & kKindMask;
-      if (kind == BS_DEFPUSHBUTTON) m_default = true;
-      else if (kind == BS_PUSHBUTTON) m_default = false;
+      if (kind == BS_DEFPUSHBUTTON)
+        m_default = true;
+      else if (kind == BS_PUSHBUTTON)
+        m_default = false;
       result = DefaultProc(msg, (wp & ~static_cast<WPARAM>(kKindMask)) | BS_OWNERDRAW, lp);
       return true;
     }
@@ -379,11 +381,12 @@ void CBtnST::PaintCaption(HDC dc, const fw::tstring& text, RECT& textArea) {
   if (m_pressed && !m_checkBox) ::OffsetRect(&textArea, m_pressShift.x, m_pressShift.y);
   RECT measured = textArea;
   ::DrawText(dc, text.c_str(), -1, &measured, DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
-  ::OffsetRect(&measured,
-               textArea.left + ((textArea.right - textArea.left) - (measured.right - measured.left)) / 2 -
-                   measured.left,
-               textArea.top + ((textArea.bottom - textArea.top) - (measured.bottom - measured.top)) / 2 -
-                   measured.top);
+  ::OffsetRect(
+      &measured,
+      textArea.left + ((textArea.right - textArea.left) - (measured.right - measured.left)) / 2 -
+          measured.left,
+      textArea.top + ((textArea.bottom - textArea.top) - (measured.bottom - measured.top)) / 2 -
+          measured.top);
   if (m_disabled) {
     ::OffsetRect(&measured, 1, 1);
     ::SetTextColor(dc, ::GetSysColor(COLOR_3DHILIGHT));

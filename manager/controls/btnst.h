@@ -24,12 +24,12 @@ class CBtnST : public fw::SubclassedControl {
   };
   // Indexes of the state colours.
   enum ColorIndex {
-    BTNST_COLOR_BK_IN = 0,    // background while hot or pressed
-    BTNST_COLOR_FG_IN = 1,    // text while hot or pressed
-    BTNST_COLOR_BK_OUT = 2,   // background normally
-    BTNST_COLOR_FG_OUT = 3,   // text normally
-    BTNST_COLOR_BK_FOCUS = 4, // background while focused
-    BTNST_COLOR_FG_FOCUS = 5, // text while focused
+    BTNST_COLOR_BK_IN = 0,     // background while hot or pressed
+    BTNST_COLOR_FG_IN = 1,     // text while hot or pressed
+    BTNST_COLOR_BK_OUT = 2,    // background normally
+    BTNST_COLOR_FG_OUT = 3,    // text normally
+    BTNST_COLOR_BK_FOCUS = 4,  // background while focused
+    BTNST_COLOR_FG_FOCUS = 5,  // text while focused
     BTNST_MAX_COLORS = 6
   };
 
@@ -111,6 +111,6 @@ class CBtnST : public fw::SubclassedControl {
   bool m_checkBox = false;
   bool m_checked = false;
   bool m_default = false;
-  UINT m_kind = 31;  // the low five style bits of the template; 31 until attached
+  UINT m_kind = 31;   // the low five style bits of the template; 31 until attached
   Image m_images[2];  // 0 in, 1 out
 };

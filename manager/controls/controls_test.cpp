@@ -118,7 +118,8 @@ class ButtonHost : public fw::Dialog {
 };
 
 void Click(HWND button, bool doubleClick = false) {
-  SendMessageA(button, doubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(button, doubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON,
+               MAKELPARAM(5, 5));
   SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
 }
 
@@ -322,19 +323,24 @@ TEST(MacProgressCtrl, HalfABarInTwoHundredPixelsWithItsShades) {
   bar.SetColor(RGB(240, 20, 100));
   Picture pic = Render(wnd);
 
-  const COLORREF light1 = RGB(240, 50, 130), light2 = RGB(240, 80, 160), light3 = RGB(240, 110, 190);
+  const COLORREF light1 = RGB(240, 50, 130), light2 = RGB(240, 80, 160),
+                 light3 = RGB(240, 110, 190);
   const COLORREF base = RGB(240, 20, 100), dark1 = RGB(210, 20, 70), dark2 = RGB(180, 20, 40);
   struct {
     int x, y;
     COLORREF color;
   } cases[] = {
-      {50, 0, dark1},  {50, 1, base},   {50, 2, light1}, {50, 3, light2}, {50, 10, light3},
-      {50, 15, light2}, {50, 16, light1}, {50, 17, base}, {50, 18, dark1}, {50, 19, dark2},
-      {0, 10, base},    {1, 17, light1}, {1, 1, light1},  {98, 10, dark1}, {99, 10, dark2},
-      {101, 10, GetSysColor(COLOR_3DSHADOW)}, {102, 10, Face()}, {199, 19, Face()},
+      {50, 0, dark1},    {50, 1, base},
+      {50, 2, light1},   {50, 3, light2},
+      {50, 10, light3},  {50, 15, light2},
+      {50, 16, light1},  {50, 17, base},
+      {50, 18, dark1},   {50, 19, dark2},
+      {0, 10, base},     {1, 17, light1},
+      {1, 1, light1},    {98, 10, dark1},
+      {99, 10, dark2},   {101, 10, GetSysColor(COLOR_3DSHADOW)},
+      {102, 10, Face()}, {199, 19, Face()},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(pic.at(c.x, c.y), c.color) << "at " << c.x << "," << c.y;
+  for (const auto& c : cases) EXPECT_EQ(pic.at(c.x, c.y), c.color) << "at " << c.x << "," << c.y;
   EXPECT_NE(pic.at(100, 10), Face());  // the bar ends at x = 100 with its shadow
 
   ShowWindow(wnd, SW_SHOWNOACTIVATE);
@@ -422,12 +428,22 @@ Dib MakeDib(int w, int h, bool topDown, bool magentaLeft = false, int bits = 24)
   Dib d;
   const COLORREF palette[] = {kGreen, kDibBlue, kDibRed, kMagenta};
   const int stride = ((w * bits + 31) / 32) * 4;
-  d.header.bmiHeader = {sizeof(BITMAPINFOHEADER), w, topDown ? -h : h, 1, static_cast<WORD>(bits), BI_RGB,
-                      static_cast<DWORD>(stride * h), 0, 0, 0, 0};
+  d.header.bmiHeader = {sizeof(BITMAPINFOHEADER),
+                        w,
+                        topDown ? -h : h,
+                        1,
+                        static_cast<WORD>(bits),
+                        BI_RGB,
+                        static_cast<DWORD>(stride * h),
+                        0,
+                        0,
+                        0,
+                        0};
   if (bits <= 8) {
     d.header.bmiHeader.biClrUsed = 4;
     for (int i = 0; i < 4; ++i)
-      d.header.bmiColors[i] = {GetBValue(palette[i]), GetGValue(palette[i]), GetRValue(palette[i]), 0};
+      d.header.bmiColors[i] = {GetBValue(palette[i]), GetGValue(palette[i]), GetRValue(palette[i]),
+                               0};
   }
   d.bits.assign(static_cast<size_t>(stride) * h, 0);
   for (int row = 0; row < h; ++row) {
@@ -466,12 +482,15 @@ TEST(DibPreview, FitsOneToOneOrSqueezedPerDirection) {
     int bits;
     int shownW, shownH;
   } cases[] = {
-      {640, 480, false, 24, 320, 240}, {640, 480, true, 24, 320, 240}, {100, 80, false, 24, 100, 80},
-      {100, 80, true, 24, 100, 80},    {640, 100, false, 24, 320, 100}, {4001, 3001, false, 32, 320, 240},
-      {1000, 999, true, 8, 320, 240},  {999, 1000, false, 4, 320, 240}, {100, 900, false, 8, 100, 240},
+      {640, 480, false, 24, 320, 240}, {640, 480, true, 24, 320, 240},
+      {100, 80, false, 24, 100, 80},   {100, 80, true, 24, 100, 80},
+      {640, 100, false, 24, 320, 100}, {4001, 3001, false, 32, 320, 240},
+      {1000, 999, true, 8, 320, 240},  {999, 1000, false, 4, 320, 240},
+      {100, 900, false, 8, 100, 240},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.bits << (c.topDown ? " top-down" : ""));
+    SCOPED_TRACE(testing::Message()
+                 << c.w << "x" << c.h << "x" << c.bits << (c.topDown ? " top-down" : ""));
     Dib dib = MakeDib(c.w, c.h, c.topDown, false, c.bits);
     preview.SetHeader(dib.info());
     preview.SetPixelData(dib.bits.data(), dib.bits.size());
@@ -535,7 +554,8 @@ class TestSplash : public CSplashScreenEx {
 
 // This process's splash (Manager.exe, started by other tests, has one too).
 HWND FindSplash() {
-  for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "SplashScreenExClass", nullptr)) != nullptr;) {
+  for (HWND w = nullptr;
+       (w = FindWindowExA(nullptr, w, "SplashScreenExClass", nullptr)) != nullptr;) {
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
     if (pid == GetCurrentProcessId()) return w;
@@ -599,7 +619,8 @@ TEST_F(Splash, CentredOnItsParentRectangularAndGoneAfterItsTime) {
   ASSERT_TRUE(splash->Create(m_parent, "Hello", 300, CSS_CENTERAPP | CSS_FADE));
   HWND wnd = FindSplash();
   ASSERT_NE(wnd, nullptr);
-  EXPECT_EQ(static_cast<UINT>(GetClassLongA(wnd, GCL_STYLE)), static_cast<UINT>(CS_DBLCLKS | CS_SAVEBITS));
+  EXPECT_EQ(static_cast<UINT>(GetClassLongA(wnd, GCL_STYLE)),
+            static_cast<UINT>(CS_DBLCLKS | CS_SAVEBITS));
   ASSERT_TRUE(splash->SetBitmap(IDB_TEST_SHAPE, -1, 0, 255));
   EXPECT_FALSE(WindowRegion(wnd).exists);
   DWORD shown = GetTickCount();

@@ -23,9 +23,13 @@ void Line(HDC dc, HPEN pen, int x1, int y1, int x2, int y2) {
 
 CMacProgressCtrl::CMacProgressCtrl() { SetColor(::GetSysColor(COLOR_HIGHLIGHT)); }
 
-COLORREF CMacProgressCtrl::LightenColor(COLORREF color, int amount) { return ShiftColor(color, amount); }
+COLORREF CMacProgressCtrl::LightenColor(COLORREF color, int amount) {
+  return ShiftColor(color, amount);
+}
 
-COLORREF CMacProgressCtrl::DarkenColor(COLORREF color, int amount) { return ShiftColor(color, -amount); }
+COLORREF CMacProgressCtrl::DarkenColor(COLORREF color, int amount) {
+  return ShiftColor(color, -amount);
+}
 
 void CMacProgressCtrl::SetColor(COLORREF base) {
   m_base = base;
@@ -41,7 +45,9 @@ void CMacProgressCtrl::DeriveShades() {
   m_dark2 = DarkenColor(m_dark1);
   m_darkShadow = ::GetSysColor(COLOR_3DDKSHADOW);
   m_shadow = ::GetSysColor(COLOR_3DSHADOW);
-  auto mid = [](int shadow, int dark) { return static_cast<BYTE>(shadow + ((dark - shadow) >> 1)); };
+  auto mid = [](int shadow, int dark) {
+    return static_cast<BYTE>(shadow + ((dark - shadow) >> 1));
+  };
   m_midShadow = RGB(mid(GetRValue(m_shadow), GetRValue(m_darkShadow)),
                     mid(GetGValue(m_shadow), GetGValue(m_darkShadow)),
                     mid(GetBValue(m_shadow), GetBValue(m_darkShadow)));
@@ -79,8 +85,8 @@ void CMacProgressCtrl::Paint(HDC target) {
   GetRange(lower, upper);
   if (upper != lower) {  // an empty range shows no bar
     RECT bar = client;
-    bar.right = client.left + static_cast<int>(static_cast<double>(GetPos() - lower) * w /
-                                               (upper - lower));
+    bar.right =
+        client.left + static_cast<int>(static_cast<double>(GetPos() - lower) * w / (upper - lower));
     if (bar.right > bar.left) {
       fw::UniqueBrush fill(::CreateSolidBrush(m_light3));
       ::FillRect(mem.get(), &bar, fill.get());

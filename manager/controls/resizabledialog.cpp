@@ -74,7 +74,8 @@ void CResizableDialog::ArrangeLayout() {
 
   HDWP defer = ::BeginDeferWindowPos(static_cast<int>(m_anchors.size()));
   for (const LayoutAnchor& a : m_anchors) {
-    RECT now = {w * a.topLeft.x / 100 + a.topLeftMargin.x, h * a.topLeft.y / 100 + a.topLeftMargin.y,
+    RECT now = {w * a.topLeft.x / 100 + a.topLeftMargin.x,
+                h * a.topLeft.y / 100 + a.topLeftMargin.y,
                 w * a.bottomRight.x / 100 + a.bottomRightMargin.x,
                 h * a.bottomRight.y / 100 + a.bottomRightMargin.y};
     RECT old;

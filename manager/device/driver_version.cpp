@@ -10,7 +10,8 @@ namespace {
 bool ReadValue(HKEY key, const char* name, uint32_t* value) {
   DWORD type = 0, size = sizeof(*value);
   DWORD data = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) !=
+          ERROR_SUCCESS ||
       size != sizeof data)
     return false;
   *value = data;

@@ -10,8 +10,8 @@
 
 #include "common/format.h"
 
-const GUID DeviceInterfaceGuid = {0x27F53F23, 0x71C2, 0x4D1B,
-                                  {0x8D, 0xC4, 0xCB, 0x07, 0x8A, 0x91, 0x0E, 0x2B}};
+const GUID DeviceInterfaceGuid = {
+    0x27F53F23, 0x71C2, 0x4D1B, {0x8D, 0xC4, 0xCB, 0x07, 0x8A, 0x91, 0x0E, 0x2B}};
 
 namespace {
 
@@ -82,7 +82,8 @@ HANDLE CUSB::OpenDeviceInterface(const GUID& guid, char* path) {
     return h;
   }
 
-  HDEVINFO raw = SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  HDEVINFO raw =
+      SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   if (raw == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
   std::unique_ptr<void, DevInfoDeleter> set(raw);
   // Enumeration ends with ERROR_NO_MORE_ITEMS; the bound only guards against
@@ -103,7 +104,8 @@ HANDLE CUSB::OpenDeviceInterface(const GUID& guid, char* path) {
     // The size of the record's fixed part on the platform built for (8 on x64).
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
     if (!SetupDiGetDeviceInterfaceDetailA(raw, &ifd, detail, size, nullptr, nullptr)) continue;
-    size_t len = strnlen(detail->DevicePath, size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath));
+    size_t len =
+        strnlen(detail->DevicePath, size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath));
     if (len >= kDevicePathChars) continue;  // does not fit the path buffer
     std::memcpy(path, detail->DevicePath, len + 1);
     Log("Attempting to open %s\n", path);

@@ -415,7 +415,8 @@ uint32_t UsbProtocol::Raw_FSCommand(uint8_t code) {
     return 0;
   }
   uint32_t value = 0;
-  for (uint32_t i = 0; i < std::min<uint32_t>(l, 4); ++i) value |= static_cast<uint32_t>(m_reply[4 + i]) << (8 * i);
+  for (uint32_t i = 0; i < std::min<uint32_t>(l, 4); ++i)
+    value |= static_cast<uint32_t>(m_reply[4 + i]) << (8 * i);
   CoreTrace("CUSB::Raw_FSCommand OK!");
   return value;
 }
@@ -459,16 +460,16 @@ uint32_t UsbProtocol::ReadBlock(uint32_t offset, uint32_t length, uint8_t* desti
     m_transfer.param2 = n;
     if (!Exchange(P_READ)) return 0;
     if (!AnswerAccepted()) {
-      ShowLinkMessage("vtusb_cmd_set >> Fail. >> [ucCmd:0x%02x],[ulParam1:0x%02x]", m_answer.command,
-                      offset);
+      ShowLinkMessage("vtusb_cmd_set >> Fail. >> [ucCmd:0x%02x],[ulParam1:0x%02x]",
+                      m_answer.command, offset);
       return 0;
     }
     if (!ReadBulk(destination, n)) return 0;
     m_transfer.checksum = DataSum16(destination, n);
     if (!Exchange(P_CHECK)) return 0;
     if (!AnswerAccepted()) {
-      ShowLinkMessage("vtusb_cmd_set >> Fail. >> [ucCmd:0x%02x],[ulParam1:0x%02x]", m_answer.command,
-                      m_answer.status);
+      ShowLinkMessage("vtusb_cmd_set >> Fail. >> [ucCmd:0x%02x],[ulParam1:0x%02x]",
+                      m_answer.command, m_answer.status);
       return 0;
     }
     offset += n;

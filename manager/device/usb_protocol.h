@@ -10,13 +10,13 @@
 #include <vector>
 
 constexpr uint32_t kCommandBufferBytes = 64;
-constexpr uint32_t kCommandPacketBytes = 32;   // what is sent of the command buffer
+constexpr uint32_t kCommandPacketBytes = 32;  // what is sent of the command buffer
 constexpr uint32_t kReplyPacketBytes = 64;
 constexpr uint32_t kReplyDataBytes = 60;
 constexpr uint32_t VT_USB_DATA_COM_PACKET_SIZE = 32;
-constexpr uint32_t kBulkPieceBytes = 65536;     // the most one system call moves
-constexpr uint16_t kFirstFragment = 0x8000;     // command length field: first fragment
-constexpr uint16_t kLastFragment = 0x8000;      // reply length field: last fragment
+constexpr uint32_t kBulkPieceBytes = 65536;  // the most one system call moves
+constexpr uint16_t kFirstFragment = 0x8000;  // command length field: first fragment
+constexpr uint16_t kLastFragment = 0x8000;   // reply length field: last fragment
 
 // Raw command codes.
 enum RawCode : uint8_t {
@@ -49,7 +49,7 @@ enum TransferCode : uint8_t {
 };
 constexpr uint8_t kTransferSignature = 0x50;  // 'P'
 constexpr uint32_t kTransferAccepted = 15;
-constexpr uint8_t kReadFileSelector = 0xF3;   // Raw_SetCS target for reading files
+constexpr uint8_t kReadFileSelector = 0xF3;  // Raw_SetCS target for reading files
 
 // Sum modulo 256 of the 64-byte command buffer without byte 3.
 uint8_t CalcChecksum(const uint8_t command[kCommandBufferBytes]);
@@ -91,7 +91,8 @@ struct TransferAnswer {
 class BulkPipes {
  public:
   virtual ~BulkPipes() = default;
-  virtual bool WritePipe(const void* data, uint32_t size, uint32_t* transferred, uint32_t* error) = 0;
+  virtual bool WritePipe(const void* data, uint32_t size, uint32_t* transferred,
+                         uint32_t* error) = 0;
   virtual bool ReadPipe(void* data, uint32_t size, uint32_t* transferred, uint32_t* error) = 0;
 };
 
@@ -130,13 +131,13 @@ class UsbProtocol {
   bool Raw_GetVer(uint8_t* first, uint8_t* second);
   uint8_t Raw_SetCS(uint8_t selector);
   bool Raw_GetInf(uint8_t* first, uint8_t* second);
-  uint32_t Raw_ReadData(const RawDataRequest& request);              // bulk form
-  uint32_t Raw_ReadDataCompare(const RawDataRequest& request);       // compare form
+  uint32_t Raw_ReadData(const RawDataRequest& request);         // bulk form
+  uint32_t Raw_ReadDataCompare(const RawDataRequest& request);  // compare form
   uint32_t Raw_WriteData(const RawDataRequest& request);
   bool Raw_GetDevFirmVer(uint8_t version[32]);
   uint8_t Raw_EraseBlock(uint32_t block);
   bool Raw_CheckBlankPack(uint8_t buffer[60]);
-  bool Raw_SetValue(uint32_t value);                                  // code 0x20
+  bool Raw_SetValue(uint32_t value);                                    // code 0x20
   bool Raw_SetParams(uint8_t byte4, uint32_t value1, uint32_t value2);  // code 0xA1
   bool Raw_LS_DIR(std::vector<uint8_t>* destination);
   uint32_t Raw_Set_Path(const char* path);

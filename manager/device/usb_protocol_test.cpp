@@ -208,8 +208,10 @@ TEST_F(Link, ReadBlockExchangesPerPiece) {
   // i * 7 runs through every byte value once in each 256 bytes: 256 x 32640
   // per piece = 8355840 = 127 x 65536 + 0x8000.
   const uint16_t sum0 = 0x8000, sum1 = 0x8000;
-  const Want want[] = {{P_READ, 0, 0, 65536}, {P_CHECK, sum0, 0, 65536},
-                       {P_READ, 0, 65536, 65536}, {P_CHECK, sum1, 65536, 65536}};
+  const Want want[] = {{P_READ, 0, 0, 65536},
+                       {P_CHECK, sum0, 0, 65536},
+                       {P_READ, 0, 65536, 65536},
+                       {P_CHECK, sum1, 65536, 65536}};
   for (int i = 0; i < 4; ++i) {
     const Bytes& w = pipes.writes[i];
     ASSERT_EQ(w.size(), 32u);
@@ -257,10 +259,9 @@ TEST_F(Link, WriteBulkPiecesAndPadding) {
     std::vector<size_t> sent;
   };
   const Case cases[] = {
-      {192, 64, {193}},  {4096, 64, {4096}}, {100, 64, {100}},
-      {512, 512, {513}},  // 512 counts as 256: 512 is a multiple of it
-      {70000, 64, {65536, 4464}},
-      {256, 0, {256}},   // packet size 0 pads nothing
+      {192, 64, {193}},           {4096, 64, {4096}},
+      {100, 64, {100}},           {512, 512, {513}},  // 512 counts as 256: 512 is a multiple of it
+      {70000, 64, {65536, 4464}}, {256, 0, {256}},    // packet size 0 pads nothing
   };
   for (const Case& c : cases) {
     pipes.writes.clear();

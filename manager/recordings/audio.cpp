@@ -170,12 +170,12 @@ void FillWavHeader(uint8_t h[kWavHeaderBytes], uint32_t dataBytes, uint32_t samp
   PutLe32(h + 4, dataBytes + 36);
   std::memcpy(h + 8, "WAVEfmt ", 8);
   PutLe32(h + 16, 16);
-  PutLe16(h + 20, 1);        // PCM
-  PutLe16(h + 22, 2);        // channels
+  PutLe16(h + 20, 1);               // PCM
+  PutLe16(h + 22, 2);               // channels
   PutLe32(h + 24, sampleRate);      // samples per second
   PutLe32(h + 28, sampleRate * 4);  // bytes per second
-  PutLe16(h + 32, 4);        // bytes per sample frame
-  PutLe16(h + 34, 16);       // bits per sample
+  PutLe16(h + 32, 4);               // bytes per sample frame
+  PutLe16(h + 34, 16);              // bits per sample
   std::memcpy(h + 36, "data", 4);
   PutLe32(h + 40, dataBytes);
 }
@@ -206,9 +206,8 @@ bool ConvertAdpToWav(const uint8_t* data, uint32_t length, const char* wavPath) 
   std::FILE* f = CreateBufferedWav(wavPath, fileBuffer, sizeof fileBuffer);
   if (!f) return false;
   // The file's last 512 bytes are not audio; a shorter recording has none.
-  uint32_t blocks = length >= kRecordingHeaderBytes
-                        ? (length - kRecordingHeaderBytes) / kAdpcmBlockBytes
-                        : 0;
+  uint32_t blocks =
+      length >= kRecordingHeaderBytes ? (length - kRecordingHeaderBytes) / kAdpcmBlockBytes : 0;
   ResetAdpcm();
   // Blocks are decoded one at a time into the writer's buffers, which are
   // written as they fill.
@@ -251,11 +250,10 @@ int ConvertMp2ToWav(const uint8_t* data, uint32_t length, const char* wavPath) {
       if (info.sampleRate == known) rate = known;
   }
   return FinishWav(f, wavPath, static_cast<uint32_t>(total), ok, rate) ? kMp2WavOk
-                                                                      : kMp2WavWriteFailed;
+                                                                       : kMp2WavWriteFailed;
 }
 
-void GetMp2FrameInfo(Mp2FrameInfo* info, const uint8_t* data, uint32_t scanLength,
-                     uint32_t total) {
+void GetMp2FrameInfo(Mp2FrameInfo* info, const uint8_t* data, uint32_t scanLength, uint32_t total) {
   static const uint16_t kBitRates[2][3][16] = {
       {// MPEG-1: Layer I, II, III
        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},

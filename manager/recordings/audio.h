@@ -10,10 +10,10 @@
 
 // Size of a device recording's header (ADP) and trailer (both types).
 constexpr uint32_t kRecordingHeaderBytes = 512;
-constexpr uint32_t kAdpcmBlockBytes = 128;      // ADPCM bytes decoded at a time
+constexpr uint32_t kAdpcmBlockBytes = 128;  // ADPCM bytes decoded at a time
 constexpr uint32_t kWavHeaderBytes = 44;
-constexpr uint32_t kMp2ChunkBytes = 2048;       // MP2 bytes fed to the decoder at a time
-constexpr uint32_t kMp2WindowBytes = 4096;      // the decoder's input window
+constexpr uint32_t kMp2ChunkBytes = 2048;   // MP2 bytes fed to the decoder at a time
+constexpr uint32_t kMp2WindowBytes = 4096;  // the decoder's input window
 
 struct Mp2FrameInfo {
   uint32_t bitRate;     // kbit/s
@@ -21,7 +21,7 @@ struct Mp2FrameInfo {
   uint32_t lsf;         // 1 for MPEG-2 and MPEG-2.5, 0 for MPEG-1
   uint32_t duration;    // seconds
   uint32_t frameCount;
-  uint32_t frameSize;   // bytes
+  uint32_t frameSize;  // bytes
 };
 
 // Results of ConvertMp2ToWav.

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {
       Mp2FrameInfo info;
-      uint32_t total = size >= 4 ? data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24 : 0;
+      uint32_t total =
+          size >= 4 ? data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24 : 0;
       GetMp2FrameInfo(&info, data, static_cast<uint32_t>(size), total);
       if (info.frameSize) {
         if (info.frameCount != total / info.frameSize) __builtin_trap();

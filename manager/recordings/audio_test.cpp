@@ -210,8 +210,8 @@ TEST(WriteFailures, RemoveThePartialFile) {
   testpaths::TempFile a("full-adp.wav"), m("full-mp2.wav");
   {
     FileSizeLimit limit(10000);
-    EXPECT_FALSE(ConvertAdpToWav(adpcm.data(), static_cast<uint32_t>(adpcm.size()),
-                                 a.path().c_str()));
+    EXPECT_FALSE(
+        ConvertAdpToWav(adpcm.data(), static_cast<uint32_t>(adpcm.size()), a.path().c_str()));
     EXPECT_EQ(ConvertMp2ToWav(mp2.data(), static_cast<uint32_t>(mp2.size()), m.path().c_str()),
               kMp2WavWriteFailed);
   }
@@ -269,17 +269,18 @@ TEST_P(Mp2AgainstFfmpeg, DecodesEveryFrameAsFfmpegDoes) {
   EXPECT_GT(snr, 60.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Mp2AgainstFfmpeg,
-                         ::testing::Values(Mp2Case{"song-32000-1", 1, 32000}, Mp2Case{"song-32000-2", 2, 32000},
-                                           Mp2Case{"song-44100-1", 1, 44100}, Mp2Case{"song-44100-2", 2, 44100},
-                                           Mp2Case{"song-48000-1", 1, 48000}, Mp2Case{"song-48000-2", 2, 48000},
-                                           Mp2Case{"song-lsf", 1, 24000}),
-                         [](const ::testing::TestParamInfo<Mp2Case>& i) {
-                           std::string n = i.param.name;
-                           for (char& ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rates, Mp2AgainstFfmpeg,
+    ::testing::Values(Mp2Case{"song-32000-1", 1, 32000}, Mp2Case{"song-32000-2", 2, 32000},
+                      Mp2Case{"song-44100-1", 1, 44100}, Mp2Case{"song-44100-2", 2, 44100},
+                      Mp2Case{"song-48000-1", 1, 48000}, Mp2Case{"song-48000-2", 2, 48000},
+                      Mp2Case{"song-lsf", 1, 24000}),
+    [](const ::testing::TestParamInfo<Mp2Case>& i) {
+      std::string n = i.param.name;
+      for (char& ch : n)
+        if (ch == '-') ch = '_';
+      return n;
+    });
 
 TEST(Mp2, SmallFramesGrowTheOutputInsteadOfOverflowingIt) {
   // 48-byte frames of 1152 samples: one window holds far more than 40960
@@ -500,14 +501,14 @@ TEST(Mp2FrameInfoTest, WorkedHeaders) {
 
 TEST(Mp2FrameInfoTest, InvalidHeadersGiveZero) {
   const Bytes cases[] = {
-      {},                               // nothing
-      {0x00, 0x01, 0x02, 0x03, 0x04},   // no sync
-      {0xFF, 0xFD, 0x88, 0x00},         // fewer than three bytes after the sync
-      {0xFF, 0xEB, 0x88, 0x00, 0x00},   // reserved version
-      {0xFF, 0xF9, 0x88, 0x00, 0x00},   // reserved layer
-      {0xFF, 0xFD, 0x08, 0x00, 0x00},   // free format
-      {0xFF, 0xFD, 0xF8, 0x00, 0x00},   // bit-rate index 15
-      {0xFF, 0xFD, 0x8C, 0x00, 0x00},   // sample-rate index 3
+      {},                              // nothing
+      {0x00, 0x01, 0x02, 0x03, 0x04},  // no sync
+      {0xFF, 0xFD, 0x88, 0x00},        // fewer than three bytes after the sync
+      {0xFF, 0xEB, 0x88, 0x00, 0x00},  // reserved version
+      {0xFF, 0xF9, 0x88, 0x00, 0x00},  // reserved layer
+      {0xFF, 0xFD, 0x08, 0x00, 0x00},  // free format
+      {0xFF, 0xFD, 0xF8, 0x00, 0x00},  // bit-rate index 15
+      {0xFF, 0xFD, 0x8C, 0x00, 0x00},  // sample-rate index 3
   };
   for (const Bytes& data : cases) {
     Mp2FrameInfo info;

@@ -19,7 +19,7 @@ using vt::CoreTrace;
 namespace {
 
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
-constexpr UINT kRunMessage = WM_APP + 0x52;  // LPARAM: std::function<void()>*
+constexpr UINT kRunMessage = WM_APP + 0x52;       // LPARAM: std::function<void()>*
 constexpr UINT kProgressMessage = WM_APP + 0x53;  // show m_nProgress
 constexpr size_t kStatusChars = 512;
 
@@ -45,7 +45,8 @@ RECT ChildRect(HWND page, HWND child) {
 }
 
 // The controls ArrangeControls moves, in its order.
-constexpr int kArranged[12] = {1016, 1015, 1028, 1029, 1025, 1024, 1027, 1018, 1022, 1026, 1017, 1021};
+constexpr int kArranged[12] = {1016, 1015, 1028, 1029, 1025, 1024,
+                               1027, 1018, 1022, 1026, 1017, 1021};
 
 }  // namespace
 
@@ -292,8 +293,13 @@ void CDlgRecord::ArrangeControls(bool capture) {
     for (int i = 0; i < 12; ++i) {
       const RECT& r = rects[i];
       Layout& l = m_layout[i];
-      l = Layout{r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 client.right - r.right, client.bottom - r.bottom, 0};
+      l = Layout{r.left,
+                 r.top,
+                 r.right - r.left,
+                 r.bottom - r.top,
+                 client.right - r.right,
+                 client.bottom - r.bottom,
+                 0};
     }
     // Gaps below the information box (status line, LIST, PLAY, NEXT) and
     // below the status line (SAVE).
@@ -397,7 +403,8 @@ void CDlgRecord::AddRecordRow(const RecordEntry& entry) {
   item.mask = LVIF_TEXT;
   item.iItem = ListView_GetItemCount(list);
   item.pszText = const_cast<char*>(number.c_str());
-  int row = static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+  int row =
+      static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
   if (row < 0) return;
   item.iItem = row;
   item.iSubItem = 1;
@@ -466,8 +473,8 @@ void CDlgRecord::AppMessage(const std::string& text) { fw::AppMessageBox(text, M
 bool CDlgRecord::PickFolder(std::string* folder) {
   char buffer[518] = "";
   std::string title = fw::LoadStr(111);
-  if (!XBrowseForFolder(m_hWnd, folder->c_str(), CSIDL_DESKTOP, title.c_str(), buffer, sizeof buffer,
-                        FALSE))
+  if (!XBrowseForFolder(m_hWnd, folder->c_str(), CSIDL_DESKTOP, title.c_str(), buffer,
+                        sizeof buffer, FALSE))
     return false;
   *folder = buffer;
   return true;

@@ -73,9 +73,18 @@ class CDlgRecord : public CDialogVTM, private RecordJobView {
   bool PickFolder(std::string* folder) override;
 
   enum : int {
-    kSave = 1017, kList = 1018, kPlay = 1022, kNext = 1026,
-    kBanner = 1016, kListView = 1015, kPicture1 = 1028, kPicture2 = 1029,
-    kGroup = 1025, kInfo = 1024, kStatus = 1027, kProgress = 1021,
+    kSave = 1017,
+    kList = 1018,
+    kPlay = 1022,
+    kNext = 1026,
+    kBanner = 1016,
+    kListView = 1015,
+    kPicture1 = 1028,
+    kPicture2 = 1029,
+    kGroup = 1025,
+    kInfo = 1024,
+    kStatus = 1027,
+    kProgress = 1021,
   };
   enum : UINT_PTR { kWatchTimer = 1, kInfoTimer = 2, kClockTimer = 3, kProgressTimer = 4 };
   // Redraws of the bar during a read are at least this far apart.

@@ -29,9 +29,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsim::Micsim;
 using teststore::Bytes;
 using teststore::ReadAll;
-using testsim::Micsim;
 
 const char kPickerTitle[] = "Please select folder.";
 
@@ -112,8 +112,8 @@ class RecordPage : public ::testing::Test {
   void Click(int id) { SendMessageA(Item(id), BM_CLICK, 0, 0); }
   void List(size_t rows = 5) {
     Click(1018);
-    ASSERT_TRUE(PumpUntil([&] { return Rows() == static_cast<int>(rows) && !page->Jobs().JobsRunning(); },
-                          20000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Rows() == static_cast<int>(rows) && !page->Jobs().JobsRunning(); }, 20000));
   }
   bool PickFolder(const std::string& folder) { return pagehost::PickFolder(kPickerTitle, folder); }
 
@@ -136,7 +136,8 @@ TEST_F(RecordPage, ListFillsRowsAndTheInformationBoxFollowsTheSelection) {
   EXPECT_EQ(g_nWorkState, WS_IDLE);
 
   auto select = [&](int row) {
-    ListView_SetItemState(ListView(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(ListView(), row, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
   };
   const std::string adp30 =
       "\n Song Number : 00003 \n\n Title : Thirty Seconds \n\n Nation : 82 \n\n Year : 2011 \n\n"
@@ -187,8 +188,10 @@ TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
       },
       10000);
   EXPECT_TRUE(shot);
-  EXPECT_EQ(TakeMessage(), "complete.\n\n1 checked row(s) hold no ADP or MP2 recording: not saved, left checked.");
-  EXPECT_TRUE(PumpUntil([&] { return g_nWorkState == WS_IDLE && !page->Jobs().JobsRunning(); }, 5000));
+  EXPECT_EQ(TakeMessage(),
+            "complete.\n\n1 checked row(s) hold no ADP or MP2 recording: not saved, left checked.");
+  EXPECT_TRUE(
+      PumpUntil([&] { return g_nWorkState == WS_IDLE && !page->Jobs().JobsRunning(); }, 5000));
   EXPECT_EQ(Rows(), 5);
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(Checked(i)) << i;
   EXPECT_TRUE(Checked(4));
@@ -198,7 +201,8 @@ TEST_F(RecordPage, SaveWritesWhatVtmtoolWritesAndListWaitsMeanwhile) {
   page.reset();  // its link's pipes closed: vtmtool has micsim to itself
   testpaths::TempFolder ref("vtmtool-out");
   wintest::RunResult r;
-  ASSERT_TRUE(wintest::RunCapture(wintest::ExeDir() + "vtmtool.exe", "save \"" + ref.path() + "\" 1 2 3 4", &r));
+  ASSERT_TRUE(wintest::RunCapture(wintest::ExeDir() + "vtmtool.exe",
+                                  "save \"" + ref.path() + "\" 1 2 3 4", &r));
   ASSERT_EQ(r.exitCode, 0u) << r.output;
   for (const char* name : {"REC00001.WAV", "REC00002.MP2", "REC00003.WAV", "REC00004.MP2"}) {
     EXPECT_FALSE(ReadAll(out / name).empty()) << name;
@@ -221,7 +225,8 @@ TEST_F(RecordPage, ReadProgressDoesNotWaitForTheWindowAndTheNewestPositionWins) 
   // This thread serves no message meanwhile: a worker that waited for it
   // would not get through.
   bool through = WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
-  while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) Pump(10);  // let it finish before the verdict
+  while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0)
+    Pump(10);  // let it finish before the verdict
   reader.join();
   CloseHandle(done);
   ASSERT_TRUE(through);
@@ -299,34 +304,41 @@ TEST_F(RecordPage, PlayRunsTheClockNextSkipsAndPlayStops) {
   Check(2, true);
   Click(1022);
   const std::string playing30 = "  Playing  [ Thirty Seconds ]";
-  ASSERT_TRUE(PumpUntil([&] { return Status() == playing30 + "    [ 00:01 ]"; }, 20000)) << Status();
+  ASSERT_TRUE(PumpUntil([&] { return Status() == playing30 + "    [ 00:01 ]"; }, 20000))
+      << Status();
   EXPECT_EQ(g_nWorkState, WS_PLAYING);
   EXPECT_EQ(SendMessageA(Item(1021), PBM_GETRANGE, FALSE, 0), 30);
   Click(1017);  // SAVE during PLAY: nothing
   Pump(300);
   EXPECT_EQ(FindDialog(kPickerTitle), nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return Status() == playing30 + "    [ 00:30 ]"; }, 35000)) << Status();
+  ASSERT_TRUE(PumpUntil([&] { return Status() == playing30 + "    [ 00:30 ]"; }, 35000))
+      << Status();
   // Then the next checked row.
-  ASSERT_TRUE(PumpUntil([&] { return Status().rfind("  Playing  [ Fourth Song ]", 0) == 0; }, 10000))
+  ASSERT_TRUE(
+      PumpUntil([&] { return Status().rfind("  Playing  [ Fourth Song ]", 0) == 0; }, 10000))
       << Status();
   EXPECT_FALSE(fs::exists(PlayTempFile(3)));
   EXPECT_TRUE(fs::exists(PlayTempFile(4)));
 
   // PLAY again stops: the job ends, the temporary file goes, the looks come back.
   Click(1022);
-  EXPECT_TRUE(PumpUntil([&] { return g_nWorkState == WS_IDLE && !page->Jobs().JobsRunning(); }, 5000));
+  EXPECT_TRUE(
+      PumpUntil([&] { return g_nWorkState == WS_IDLE && !page->Jobs().JobsRunning(); }, 5000));
   EXPECT_FALSE(fs::exists(PlayTempFile(4)));
   EXPECT_EQ(Status(), "  ");
   EXPECT_EQ(SendMessageA(Item(1021), PBM_GETRANGE, FALSE, 0), 100);
 
   // NEXT skips at once.
   Click(1022);
-  ASSERT_TRUE(PumpUntil([&] { return Status() == playing30 + "    [ 00:01 ]"; }, 20000)) << Status();
+  ASSERT_TRUE(PumpUntil([&] { return Status() == playing30 + "    [ 00:01 ]"; }, 20000))
+      << Status();
   Click(1026);
-  ASSERT_TRUE(PumpUntil([&] { return Status() == "  Playing  [ Fourth Song ]    [ 00:01 ]"; }, 10000))
+  ASSERT_TRUE(
+      PumpUntil([&] { return Status() == "  Playing  [ Fourth Song ]    [ 00:01 ]"; }, 10000))
       << Status();
   Click(1026);  // the last one: the job ends
-  EXPECT_TRUE(PumpUntil([&] { return g_nWorkState == WS_IDLE && !page->Jobs().JobsRunning(); }, 5000));
+  EXPECT_TRUE(
+      PumpUntil([&] { return g_nWorkState == WS_IDLE && !page->Jobs().JobsRunning(); }, 5000));
 }
 
 // A larger page: the list grows in height only, the information area both
@@ -356,18 +368,18 @@ TEST_F(RecordPage, EnlargingMovesTheButtonsWithTheInformationBox) {
     int x, y, w, h;
   };
   const Change expected[12] = {
-      {0, 0, 0, 0},     // 1016 bitmap
-      {0, 0, 0, dy},    // 1015 list
-      {0, 0, 0, 0},     // 1028 bitmap
-      {0, 0, dx, 0},    // 1029 bitmap: its right edge keeps its margin
-      {0, 0, dx, dy},   // 1025 group box
-      {0, 0, dx, dy},   // 1024 information box
-      {0, dy, dx, 0},   // 1027 status line
-      {0, dy, 0, 0},    // 1018 LIST
-      {0, dy, 0, 0},    // 1022 PLAY
-      {0, dy, 0, 0},    // 1026 NEXT
-      {0, dy, 0, 0},    // 1017 SAVE
-      {0, dy, dx, 0},   // 1021 progress bar
+      {0, 0, 0, 0},    // 1016 bitmap
+      {0, 0, 0, dy},   // 1015 list
+      {0, 0, 0, 0},    // 1028 bitmap
+      {0, 0, dx, 0},   // 1029 bitmap: its right edge keeps its margin
+      {0, 0, dx, dy},  // 1025 group box
+      {0, 0, dx, dy},  // 1024 information box
+      {0, dy, dx, 0},  // 1027 status line
+      {0, dy, 0, 0},   // 1018 LIST
+      {0, dy, 0, 0},   // 1022 PLAY
+      {0, dy, 0, 0},   // 1026 NEXT
+      {0, dy, 0, 0},   // 1017 SAVE
+      {0, dy, dx, 0},  // 1021 progress bar
   };
   for (int i = 0; i < 12; ++i) {
     const RECT &b = before[i], &a = after[i];
@@ -394,7 +406,8 @@ TEST_P(DriverCheck, ButtonsOnlyWithVersionThreeOrMore) {
   if (c.kelvora) SetDriver("KELVORA_USB_DRIVER_VER", c.kelvora);
   Open();
   EXPECT_EQ(Status(), c.installed ? "   " : "  Usb Drvier Not Installed.");
-  for (int id : {1017, 1018, 1022, 1026}) EXPECT_EQ(IsWindowVisible(Item(id)) != FALSE, c.installed) << id;
+  for (int id : {1017, 1018, 1022, 1026})
+    EXPECT_EQ(IsWindowVisible(Item(id)) != FALSE, c.installed) << id;
   EXPECT_TRUE(IsWindowVisible(ListView()));
 }
 
@@ -402,7 +415,9 @@ INSTANTIATE_TEST_SUITE_P(Registry, DriverCheck,
                          ::testing::Values(DriverCase{"trillovox_2_decides", 2, 5, false},
                                            DriverCase{"kelvora_3_alone", 0, 3, true},
                                            DriverCase{"none", 0, 0, false}),
-                         [](const ::testing::TestParamInfo<DriverCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<DriverCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST_F(RecordPage, WrongDeviceIsNotFoundAndTheListStaysEmpty) {
   Micsim sim(store.dir.path(), "--wrong-version");

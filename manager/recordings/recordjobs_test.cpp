@@ -21,9 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsim::Micsim;
 using teststore::Bytes;
 using teststore::ReadAll;
-using testsim::Micsim;
 
 // Records what the jobs do to the page.
 class FakeView : public RecordJobView {
@@ -80,8 +80,8 @@ class FakeView : public RecordJobView {
   }
   // The page as the user sees it, and the work state (lock held).
   std::string PageNow() const {
-    return "state " + std::to_string(g_nWorkState) + ", look " + std::to_string(look) + ", status \"" +
-           (status.empty() ? "" : status.back()) + "\", info timer " +
+    return "state " + std::to_string(g_nWorkState) + ", look " + std::to_string(look) +
+           ", status \"" + (status.empty() ? "" : status.back()) + "\", info timer " +
            (infoTimer ? "on" : "off") + ", PLAY " + (playLook ? "playing" : "idle");
   }
   bool PickFolder(std::string* f) override {
@@ -138,7 +138,8 @@ class RecordJobsTest : public ::testing::Test {
   }
   std::string AdpWav() {
     std::string ref = out / "ref.wav";
-    ConvertAdpToWav(store.adp.data() + 512, static_cast<uint32_t>(store.adp.size() - 512), ref.c_str());
+    ConvertAdpToWav(store.adp.data() + 512, static_cast<uint32_t>(store.adp.size() - 512),
+                    ref.c_str());
     Bytes b = ReadAll(ref);
     fs::remove(ref);
     return std::string(b.begin(), b.end());
@@ -250,12 +251,13 @@ TEST_P(SaveFaults, SecondRowFailing) {
 
 // micsim counts raw commands: GetVer, list, then five per file (SetCS,
 // Set_Path, open, size, close): the second file's open is the tenth.
-INSTANTIATE_TEST_SUITE_P(
-    Micsim, SaveFaults,
-    ::testing::Values(SaveFault{"refused_open", "--zero-length-raw 10"},
-                      SaveFault{"device_gone_while_reading", "vanish"},
-                      SaveFault{"target_not_writable", ""}),
-    [](const ::testing::TestParamInfo<SaveFault>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Micsim, SaveFaults,
+                         ::testing::Values(SaveFault{"refused_open", "--zero-length-raw 10"},
+                                           SaveFault{"device_gone_while_reading", "vanish"},
+                                           SaveFault{"target_not_writable", ""}),
+                         [](const ::testing::TestParamInfo<SaveFault>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST_F(RecordJobsTest, PlayGoesOnWithNextAndEndsWithStop) {
   Micsim sim(store.dir.path());
@@ -267,8 +269,8 @@ TEST_F(RecordJobsTest, PlayGoesOnWithNextAndEndsWithStop) {
     view.checks = {true, false, true, false};
   }
   auto playing = [&](const std::string& title) {
-    return wintest::WaitUntil([&] { return view.clock && view.Status() == "Playing  [ " + title + " ]"; },
-                              20000);
+    return wintest::WaitUntil(
+        [&] { return view.clock && view.Status() == "Playing  [ " + title + " ]"; }, 20000);
   };
   ASSERT_TRUE(jobs.StartJob(JOB_PLAY));
   ASSERT_TRUE(playing("First Song"));
@@ -362,10 +364,20 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, LastWords,
     ::testing::Values(
         LastWord{"save_complete", JOB_SAVE, "", {true, true, false, false}, "icomplete."},
-        LastWord{"save_nothing_checked", JOB_SAVE, "", {false, false, false, false}, "!not selected rec data"},
-        LastWord{"save_failing", JOB_SAVE, "--zero-length-raw 10", {true, true, false, false},
+        LastWord{"save_nothing_checked",
+                 JOB_SAVE,
+                 "",
+                 {false, false, false, false},
+                 "!not selected rec data"},
+        LastWord{"save_failing",
+                 JOB_SAVE,
+                 "--zero-length-raw 10",
+                 {true, true, false, false},
                  "app:File save <<FAIL>>"},
-        LastWord{"play_read_failing", JOB_PLAY, "--zero-length-raw 5", {true, false, false, false},
+        LastWord{"play_read_failing",
+                 JOB_PLAY,
+                 "--zero-length-raw 5",
+                 {true, false, false, false},
                  "app:Convert FAIL."}),
     [](const ::testing::TestParamInfo<LastWord>& i) { return std::string(i.param.name); });
 

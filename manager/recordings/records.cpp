@@ -62,7 +62,8 @@ std::string RecordNumberText(const RecordEntry& e) {
 std::string RecordTitleText(const RecordEntry& e) { return e.Title(); }
 
 std::string SavedFileName(const RecordEntry& e) {
-  return vt::Format(e.type == kRecordMp2 ? "REC%05d.MP2" : "REC%05d.WAV", static_cast<int>(e.songNumber));
+  return vt::Format(e.type == kRecordMp2 ? "REC%05d.MP2" : "REC%05d.WAV",
+                    static_cast<int>(e.songNumber));
 }
 
 std::string RecordDevicePath(const RecordEntry& e) {

@@ -21,12 +21,12 @@ struct RecordEntry {
   uint8_t partition;
   uint8_t nation;
   uint8_t quality;
-  uint8_t year;         // minus 1900; 0 unknown
-  uint32_t length;      // ADP: playing time in 1/16000 s
+  uint8_t year;     // minus 1900; 0 unknown
+  uint32_t length;  // ADP: playing time in 1/16000 s
   uint32_t songNumber;
-  char title[32];       // ANSI, zero-terminated unless it fills the field
+  char title[32];  // ANSI, zero-terminated unless it fills the field
   char fileName[20];
-  uint8_t type;         // RecordType
+  uint8_t type;  // RecordType
 
   // The texts, cut at the end of their field when the device left out the terminator.
   std::string Title() const;

@@ -30,9 +30,9 @@ TEST(RecordTypeOfTest, ExtensionAnywhereInTheName) {
     const char* name;
     int type;
   };
-  for (const Case& c : {Case{"rec7.adp", 1}, Case{"REC7.ADP", 1}, Case{"A.MP2.ADP", 1},
-                        Case{"x.mp2", 2}, Case{"song.Mp2", 2}, Case{"A.WAV", 0}, Case{"ADP", 0},
-                        Case{"", 0}, Case{".adpcm", 1}})
+  for (const Case& c :
+       {Case{"rec7.adp", 1}, Case{"REC7.ADP", 1}, Case{"A.MP2.ADP", 1}, Case{"x.mp2", 2},
+        Case{"song.Mp2", 2}, Case{"A.WAV", 0}, Case{"ADP", 0}, Case{"", 0}, Case{".adpcm", 1}})
     EXPECT_EQ(RecordTypeOf(c.name), c.type) << c.name;
   EXPECT_EQ(RecordTypeOf(nullptr), 0);
 }

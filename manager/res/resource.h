@@ -11,17 +11,17 @@
 #define IDD_RECORD 137
 
 // Strings.
-#define IDS_ABOUTBOX 101           // system-menu item of the about box
+#define IDS_ABOUTBOX 101  // system-menu item of the about box
 #define IDS_CANT_PREVIEW 102
-#define IDS_SELECT_CARD 103        // folder picker title, card folder
+#define IDS_SELECT_CARD 103  // folder picker title, card folder
 #define IDS_SELECT_IMAGES 104
-#define IDS_TITLE_BACKGROUND 105   // main window title, background page
-#define IDS_TITLE_RECORD 106       // main window title, recordings page
+#define IDS_TITLE_BACKGROUND 105  // main window title, background page
+#define IDS_TITLE_RECORD 106      // main window title, recordings page
 #define IDS_ABOUT_LINE1 107
 #define IDS_ABOUT_LINE2 108
 #define IDS_SAVED_ONE 109
 #define IDS_SAVED_MANY 110
-#define IDS_SELECT_FOLDER 111      // folder picker title, recordings
+#define IDS_SELECT_FOLDER 111  // folder picker title, recordings
 
 // System-menu command of the about box.
 #define IDM_ABOUTBOX 0x0010
@@ -39,19 +39,19 @@
 #define IDB_RECORD_IN 135
 
 // Background page.
-#define IDB_SAVE_PC_OUT 141   // 419 x 37
-#define IDB_SAVE_PC_IN 142    // 419 x 37
-#define IDB_STEP1 143         // 419 x 35 banner
-#define IDB_STEP2 144         // 419 x 35 banner
+#define IDB_SAVE_PC_OUT 141  // 419 x 37
+#define IDB_SAVE_PC_IN 142   // 419 x 37
+#define IDB_STEP1 143        // 419 x 35 banner
+#define IDB_STEP2 144        // 419 x 35 banner
 
 // Splash (400 x 200, 16 bpp) and about picture (450 x 123, magenta outside).
 #define IDB_SPLASH 145
 #define IDB_ABOUT 146
 
 // Recordings page pictures.
-#define IDB_REC_TITLE 159     // above the list
-#define IDB_REC_STEPS 167     // above the song information
-#define IDB_REC_LOGO 168      // top-right corner
+#define IDB_REC_TITLE 159  // above the list
+#define IDB_REC_STEPS 167  // above the song information
+#define IDB_REC_LOGO 168   // top-right corner
 
 // Recordings page buttons, 75 x 35 (SAVE 110 x 35); GREY = inactive look.
 #define IDB_LIST_IN 173

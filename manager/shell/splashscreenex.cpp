@@ -118,8 +118,7 @@ bool CSplashScreenEx::SetBitmap(UINT id, int red, int green, int blue) {
 
 void CSplashScreenEx::Show() {
   if (!m_hWnd) return;
-  ::SetWindowPos(m_hWnd, nullptr, m_x, m_y, m_width, m_height,
-                 SWP_NOACTIVATE | SWP_NOZORDER);
+  ::SetWindowPos(m_hWnd, nullptr, m_x, m_y, m_width, m_height, SWP_NOACTIVATE | SWP_NOZORDER);
   if ((m_style & CSS_FADEIN) && m_fadeFn)
     m_fadeFn(m_hWnd, FADE_IN_MS, AW_BLEND);
   else

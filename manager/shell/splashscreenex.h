@@ -17,13 +17,13 @@
 
 // Style bits of Create.
 enum : DWORD {
-  CSS_FADEIN = 1,         // show with a 500 ms blend
-  CSS_FADEOUT = 2,        // hide with a 200 ms blend
+  CSS_FADEIN = 1,   // show with a 500 ms blend
+  CSS_FADEOUT = 2,  // hide with a 200 ms blend
   CSS_FADE = CSS_FADEIN | CSS_FADEOUT,
-  CSS_SHADOW = 4,         // drop shadow under the window
-  CSS_CENTERSCREEN = 8,   // centred on the primary screen
-  CSS_CENTERAPP = 16,     // centred on the parent (when not centred on the screen)
-  CSS_HIDEONCLICK = 32,   // a key or mouse-button press on the window hides it
+  CSS_SHADOW = 4,        // drop shadow under the window
+  CSS_CENTERSCREEN = 8,  // centred on the primary screen
+  CSS_CENTERAPP = 16,    // centred on the parent (when not centred on the screen)
+  CSS_HIDEONCLICK = 32,  // a key or mouse-button press on the window hides it
 };
 
 class CSplashScreenEx : public fw::Window {

@@ -43,7 +43,8 @@ std::vector<std::wstring> Split(const std::wstring& s, wchar_t sep) {
 // Walks the arguments: options with their values, one positional file.
 class ArgReader {
  public:
-  ArgReader(const std::vector<std::wstring>& args, std::wstring* error) : m_args(args), m_error(error) {}
+  ArgReader(const std::vector<std::wstring>& args, std::wstring* error)
+      : m_args(args), m_error(error) {}
   bool Done() const { return m_at >= m_args.size(); }
   const std::wstring& Next() { return m_args[m_at++]; }
   bool Value(const std::wstring& option, std::wstring* value) {
@@ -68,10 +69,14 @@ bool Xvidencopts(const std::wstring& value, EncodeOptions* o, ArgReader& r) {
     size_t eq = item.find(L'=');
     std::wstring key = item.substr(0, eq), v = eq == std::wstring::npos ? L"" : item.substr(eq + 1);
     bool ok = false;
-    if (key == L"bitrate") ok = ParseInt(v, 16, 100000, &o->videoKbps);
-    else if (key == L"max_key_interval") ok = ParseInt(v, 1, 10000, &o->maxKeyInterval);
-    else if (key == L"threads") ok = ParseInt(v, 0, 64, &o->threads);
-    else return r.Fail(L"Unknown -xvidencopts suboption: " + key);
+    if (key == L"bitrate")
+      ok = ParseInt(v, 16, 100000, &o->videoKbps);
+    else if (key == L"max_key_interval")
+      ok = ParseInt(v, 1, 10000, &o->maxKeyInterval);
+    else if (key == L"threads")
+      ok = ParseInt(v, 0, 64, &o->threads);
+    else
+      return r.Fail(L"Unknown -xvidencopts suboption: " + key);
     if (!ok) return r.Fail(L"Bad value in -xvidencopts: " + item);
   }
   return true;
@@ -81,7 +86,8 @@ bool Lameopts(const std::wstring& value, EncodeOptions* o, ArgReader& r) {
   for (const std::wstring& item : Split(value, L':')) {
     if (item.empty() || item == L"cbr" || item == L"vbr=0") continue;  // constant bit rate: ours
     if (item.compare(0, 3, L"br=") == 0) {
-      if (!ParseInt(item.substr(3), 8, 320, &o->audioKbps)) return r.Fail(L"Bad value in -lameopts: " + item);
+      if (!ParseInt(item.substr(3), 8, 320, &o->audioKbps))
+        return r.Fail(L"Bad value in -lameopts: " + item);
       continue;
     }
     return r.Fail(L"Unsupported -lameopts suboption: " + item + L" (only constant bit rate, br=N)");
@@ -91,8 +97,10 @@ bool Lameopts(const std::wstring& value, EncodeOptions* o, ArgReader& r) {
 
 bool VideoFilters(const std::wstring& value, bool* scale, ArgReader& r) {
   for (const std::wstring& f : Split(value, L',')) {
-    if (f == L"scale") *scale = true;
-    else if (!f.empty()) return r.Fail(L"Unsupported video filter: " + f + L" (only scale)");
+    if (f == L"scale")
+      *scale = true;
+    else if (!f.empty())
+      return r.Fail(L"Unsupported video filter: " + f + L" (only scale)");
   }
   return true;
 }
@@ -124,26 +132,48 @@ bool ParseEncodeArgs(const std::vector<std::wstring>& args, EncodeOptions* o, st
     if (a == L"-noodml" || a == L"-zoom") continue;  // always: no OpenDML index; -xy scales
     if (a == L"-o" || a == L"-font" || a == L"-sub" || a == L"-subcp") {
       if (!r.Value(a, &v)) return false;
-      (a == L"-o" ? o->output : a == L"-font" ? o->font : a == L"-sub" ? o->subtitles : o->subtitleCodePage) = v;
-      if (a == L"-subcp" && CodePageNumber(v) == 0) return r.Fail(L"Unknown subtitle code page: " + v);
+      (a == L"-o"      ? o->output
+       : a == L"-font" ? o->font
+       : a == L"-sub"  ? o->subtitles
+                       : o->subtitleCodePage) = v;
+      if (a == L"-subcp" && CodePageNumber(v) == 0)
+        return r.Fail(L"Unknown subtitle code page: " + v);
       continue;
     }
     if (!r.Value(a, &v)) return false;
     bool ok = true;
-    if (a == L"-ofps") ok = ParseDouble(v, 0.001, 1000, &o->frameRate);
-    else if (a == L"-ovc") ok = v == L"xvid" || r.Fail(L"Unsupported video codec: " + v + L" (only xvid)");
-    else if (a == L"-oac") ok = v == L"mp3lame" || r.Fail(L"Unsupported audio codec: " + v + L" (only mp3lame)");
-    else if (a == L"-xvidencopts") ok = Xvidencopts(v, o, r);
-    else if (a == L"-lameopts") ok = Lameopts(v, o, r);
-    else if (a == L"-ffourcc") ok = (v.size() == 4 && (o->fourcc = std::string(v.begin(), v.end()), true)) || r.Fail(L"-ffourcc takes four characters");
-    else if (a == L"-vf") ok = VideoFilters(v, &scale, r);
-    else if (a == L"-xy") ok = ParseInt(v, 16, 8192, &xy);
-    else if (a == L"-af") ok = (v == L"volnorm" || v.compare(0, 8, L"volnorm=") == 0) ? (o->volumeNormalise = true) : r.Fail(L"Unsupported audio filter: " + v + L" (only volnorm)");
-    else if (a == L"-mc" || a == L"-audio-preload") { double d; ok = ParseDouble(v, 0, 100, &d); }
-    else if (a == L"-subfont-text-scale") ok = ParseDouble(v, 0, 100, &o->textScale);
-    else if (a == L"-subfont-blur") ok = ParseInt(v, 0, 8, &o->blur);
-    else if (a == L"-subfont-outline") ok = ParseInt(v, 0, 8, &o->outline);
-    else return r.Fail(L"Unknown option: " + a);
+    if (a == L"-ofps")
+      ok = ParseDouble(v, 0.001, 1000, &o->frameRate);
+    else if (a == L"-ovc")
+      ok = v == L"xvid" || r.Fail(L"Unsupported video codec: " + v + L" (only xvid)");
+    else if (a == L"-oac")
+      ok = v == L"mp3lame" || r.Fail(L"Unsupported audio codec: " + v + L" (only mp3lame)");
+    else if (a == L"-xvidencopts")
+      ok = Xvidencopts(v, o, r);
+    else if (a == L"-lameopts")
+      ok = Lameopts(v, o, r);
+    else if (a == L"-ffourcc")
+      ok = (v.size() == 4 && (o->fourcc = std::string(v.begin(), v.end()), true)) ||
+           r.Fail(L"-ffourcc takes four characters");
+    else if (a == L"-vf")
+      ok = VideoFilters(v, &scale, r);
+    else if (a == L"-xy")
+      ok = ParseInt(v, 16, 8192, &xy);
+    else if (a == L"-af")
+      ok = (v == L"volnorm" || v.compare(0, 8, L"volnorm=") == 0)
+               ? (o->volumeNormalise = true)
+               : r.Fail(L"Unsupported audio filter: " + v + L" (only volnorm)");
+    else if (a == L"-mc" || a == L"-audio-preload") {
+      double d;
+      ok = ParseDouble(v, 0, 100, &d);
+    } else if (a == L"-subfont-text-scale")
+      ok = ParseDouble(v, 0, 100, &o->textScale);
+    else if (a == L"-subfont-blur")
+      ok = ParseInt(v, 0, 8, &o->blur);
+    else if (a == L"-subfont-outline")
+      ok = ParseInt(v, 0, 8, &o->outline);
+    else
+      return r.Fail(L"Unknown option: " + a);
     if (!ok) return error->empty() ? r.Fail(L"Bad value for " + a + L": " + v) : false;
   }
   if (o->source.empty()) return r.Fail(L"No source file given.");
@@ -163,23 +193,41 @@ bool ParsePlayArgs(const std::vector<std::wstring>& args, PlayOptions* o, std::w
       o->file = a;
       continue;
     }
-    if (a == L"-identify") { o->identify = true; continue; }
-    if (a == L"-nosound") { o->noSound = true; continue; }
-    if (a == L"-really-quiet" || a == L"-quiet") { o->reallyQuiet = a == L"-really-quiet"; continue; }
+    if (a == L"-identify") {
+      o->identify = true;
+      continue;
+    }
+    if (a == L"-nosound") {
+      o->noSound = true;
+      continue;
+    }
+    if (a == L"-really-quiet" || a == L"-quiet") {
+      o->reallyQuiet = a == L"-really-quiet";
+      continue;
+    }
     if (!r.Value(a, &v)) return false;
     bool ok = true;
-    if (a == L"-vo") o->videoOut = v;
-    else if (a == L"-font") o->font = v;
-    else if (a == L"-subcp") ok = CodePageNumber(v) != 0 && (o->subtitleCodePage = v, true);
-    else if (a == L"-frames") ok = ParseInt(v, 0, 1 << 30, &o->frames);
-    else if (a == L"-osdlevel") ok = ParseInt(v, 0, 3, &o->osdLevel);
-    else if (a == L"-vf") { bool s = false; ok = VideoFilters(v, &s, r); o->scaleFilter = s; }
-    else if (a == L"-wid") {
+    if (a == L"-vo")
+      o->videoOut = v;
+    else if (a == L"-font")
+      o->font = v;
+    else if (a == L"-subcp")
+      ok = CodePageNumber(v) != 0 && (o->subtitleCodePage = v, true);
+    else if (a == L"-frames")
+      ok = ParseInt(v, 0, 1 << 30, &o->frames);
+    else if (a == L"-osdlevel")
+      ok = ParseInt(v, 0, 3, &o->osdLevel);
+    else if (a == L"-vf") {
+      bool s = false;
+      ok = VideoFilters(v, &s, r);
+      o->scaleFilter = s;
+    } else if (a == L"-wid") {
       wchar_t* end = nullptr;
       errno = 0;
       o->parentWindow = std::wcstoull(v.c_str(), &end, 0);
       ok = errno == 0 && !v.empty() && *end == 0;
-    } else return r.Fail(L"Unknown option: " + a);
+    } else
+      return r.Fail(L"Unknown option: " + a);
     if (!ok) return error->empty() ? r.Fail(L"Bad value for " + a + L": " + v) : false;
   }
   if (o->file.empty()) return r.Fail(L"No file given.");

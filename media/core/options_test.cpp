@@ -14,7 +14,11 @@ std::vector<std::wstring> Split(const std::wstring& line) {
   std::wstring cur;
   bool quoted = false, any = false;
   for (wchar_t c : line) {
-    if (c == L'"') { quoted = !quoted; any = true; continue; }
+    if (c == L'"') {
+      quoted = !quoted;
+      any = true;
+      continue;
+    }
     if (c == L' ' && !quoted) {
       if (any) args.push_back(cur);
       cur.clear();
@@ -32,8 +36,16 @@ std::vector<std::wstring> Split(const std::wstring& line) {
 TEST(EncodeOptions, TheEncodersConversionCommand) {
   std::wstring src = L"C:\\\uBE44\uB514\uC624 \uD3F4\uB354.v1\\clip.mp4";
   ConversionPaths p = MakeConversionPaths(src);
-  struct Case { int quality; int width; double fps; int kbps; int scaleWidth; double ofps; } cases[] = {
-      {1, 1280, 23.976, 1000, 720, 23.976}, {0, 720, 50.0, 1200, 0, 29.97}, {2, 721, 30.0, 800, 720, 30.0}};
+  struct Case {
+    int quality;
+    int width;
+    double fps;
+    int kbps;
+    int scaleWidth;
+    double ofps;
+  } cases[] = {{1, 1280, 23.976, 1000, 720, 23.976},
+               {0, 720, 50.0, 1200, 0, 29.97},
+               {2, 721, 30.0, 800, 720, 30.0}};
   for (const Case& c : cases) {
     std::wstring line = ConversionCommand(L"C:\\Program Files\\Zephra\\", src, p.outputPath,
                                           OutputFrameRate(c.fps), c.quality, ScalingText(c.width),
@@ -62,9 +74,9 @@ TEST(EncodeOptions, TheEncodersConversionCommand) {
 
 TEST(EncodeOptions, WhatWeCannotHonourIsRefusedWithAMessage) {
   const std::vector<std::vector<std::wstring>> bad = {
-      {L"a.avi"},                                             // no -o
-      {L"-o", L"b.avi"},                                      // no source
-      {L"a.avi", L"-o"},                                      // value missing
+      {L"a.avi"},         // no -o
+      {L"-o", L"b.avi"},  // no source
+      {L"a.avi", L"-o"},  // value missing
       {L"a.avi", L"-o", L"b.avi", L"-ovc", L"lavc"},
       {L"a.avi", L"-o", L"b.avi", L"-oac", L"pcm"},
       {L"a.avi", L"-o", L"b.avi", L"-xvidencopts", L"bitrate=1000:bvhq=1"},
@@ -89,15 +101,18 @@ TEST(EncodeOptions, WhatWeCannotHonourIsRefusedWithAMessage) {
 TEST(PlayOptions, IdentificationAndPreviewCommands) {
   PlayOptions o;
   std::wstring error;
-  ASSERT_TRUE(ParsePlayArgs(Split(IdentifyCommand(L"C:\\Z\\", L"D:\\a b\\clip.mkv")), &o, &error)) << error;
+  ASSERT_TRUE(ParsePlayArgs(Split(IdentifyCommand(L"C:\\Z\\", L"D:\\a b\\clip.mkv")), &o, &error))
+      << error;
   EXPECT_TRUE(o.identify && o.noSound && o.reallyQuiet);
   EXPECT_EQ(o.videoOut, L"null");
   EXPECT_EQ(o.frames, 1);
   EXPECT_EQ(o.file, L"D:\\a b\\clip.mkv");
 
-  ASSERT_TRUE(ParsePlayArgs(Split(L"mplayer.exe -font \"C:\\Windows\\Fonts\\gulim.ttc\" -vo direct3d -vf scale "
-                                  L"-subcp cp949 -osdlevel 0 -wid 0x1A2b \"D:\\c.avi\""),
-                            &o, &error)) << error;
+  ASSERT_TRUE(ParsePlayArgs(
+      Split(L"mplayer.exe -font \"C:\\Windows\\Fonts\\gulim.ttc\" -vo direct3d -vf scale "
+            L"-subcp cp949 -osdlevel 0 -wid 0x1A2b \"D:\\c.avi\""),
+      &o, &error))
+      << error;
   EXPECT_EQ(o.videoOut, L"direct3d");
   EXPECT_EQ(o.parentWindow, 0x1A2Bu);
   EXPECT_EQ(o.osdLevel, 0);

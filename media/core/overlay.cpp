@@ -70,7 +70,8 @@ SubtitleImage MakeSubtitleImage(const Coverage& glyphs, int outline, int blur) {
           if (yy < 0 || yy >= im.height) continue;
           int s = span[dy + outline];
           const uint8_t* row = im.body.data() + size_t(yy) * im.width;
-          for (int xx = std::max(0, x - s); xx <= std::min(im.width - 1, x + s); ++xx) best = std::max(best, row[xx]);
+          for (int xx = std::max(0, x - s); xx <= std::min(im.width - 1, x + s); ++xx)
+            best = std::max(best, row[xx]);
         }
         im.border[size_t(y) * im.width + x] = best;
       }
@@ -114,7 +115,8 @@ void DrawSubtitle(const SubtitleImage& image, int x0, int y0, const FramePlanes&
   }
 }
 
-void SubtitlePosition(int imageWidth, int imageHeight, int frameWidth, int frameHeight, int* x, int* y) {
+void SubtitlePosition(int imageWidth, int imageHeight, int frameWidth, int frameHeight, int* x,
+                      int* y) {
   *x = (frameWidth - imageWidth) / 2;
   int margin = std::max(2, frameHeight / 40);
   *y = frameHeight - margin - imageHeight;

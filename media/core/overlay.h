@@ -46,7 +46,8 @@ void DrawSubtitle(const SubtitleImage& image, int x, int y, const FramePlanes& f
 
 // Where a subtitle of this size stands: centred, its bottom a little above
 // the frame's bottom edge.
-void SubtitlePosition(int imageWidth, int imageHeight, int frameWidth, int frameHeight, int* x, int* y);
+void SubtitlePosition(int imageWidth, int imageHeight, int frameWidth, int frameHeight, int* x,
+                      int* y);
 
 // The text's size in pixels (the font's em height) for a picture: `scale`
 // percent of its diagonal.

@@ -16,11 +16,13 @@ Coverage Square(int size) {
 TEST(Overlay, OutlineSurroundsTheGlyphsAndBlurSoftensIt) {
   SubtitleImage im = MakeSubtitleImage(Square(4), 2, 0);
   ASSERT_EQ(im.width, 8);
-  auto at = [&](const std::vector<uint8_t>& v, int x, int y) { return v[size_t(y) * im.width + x]; };
+  auto at = [&](const std::vector<uint8_t>& v, int x, int y) {
+    return v[size_t(y) * im.width + x];
+  };
   EXPECT_EQ(at(im.body, 3, 3), 255);
   EXPECT_EQ(at(im.body, 1, 3), 0);
-  EXPECT_EQ(at(im.border, 0, 3), 255);   // two pixels out
-  EXPECT_EQ(at(im.border, 0, 0), 0);     // the corner lies outside the disc
+  EXPECT_EQ(at(im.border, 0, 3), 255);  // two pixels out
+  EXPECT_EQ(at(im.border, 0, 0), 0);    // the corner lies outside the disc
   EXPECT_EQ(at(im.border, 1, 1), 255);
 
   SubtitleImage soft = MakeSubtitleImage(Square(6), 2, 2);

@@ -13,7 +13,7 @@ struct EncodeProgress {
   int percent = 0;             // of the source's length
   double framesPerSecond = 0;  // encoding speed
   int minutesLeft = 0;
-  int megabytes = 0;           // estimated final size
+  int megabytes = 0;  // estimated final size
   int videoKbps = 0;
   int audioKbps = 0;
 };
@@ -25,24 +25,24 @@ std::string EncodeStatusLine(const EncodeProgress& p);
 int PercentDone(double position, double length);
 
 struct MediaInfo {
-  std::string fileName;        // as given, UTF-8
-  std::string demuxer;         // FFmpeg's short name of the container
+  std::string fileName;  // as given, UTF-8
+  std::string demuxer;   // FFmpeg's short name of the container
   bool hasVideo = false;
-  std::string videoFormat;     // fourcc-like name: "H264", "MPEG4", ...
-  std::string videoCodec;      // "ffh264", ...
+  std::string videoFormat;  // fourcc-like name: "H264", "MPEG4", ...
+  std::string videoCodec;   // "ffh264", ...
   int64_t videoBitrate = 0;
   int width = 0;
   int height = 0;
   double framesPerSecond = 0;
-  double aspect = 0;           // display aspect, 0 when unknown
+  double aspect = 0;  // display aspect, 0 when unknown
   bool hasAudio = false;
-  std::string audioFormat;     // the audio's wave format tag as a number, or a name
-  std::string audioCodec;      // "ffaac", ...
+  std::string audioFormat;  // the audio's wave format tag as a number, or a name
+  std::string audioCodec;   // "ffaac", ...
   int64_t audioBitrate = 0;
   int audioRate = 0;
   int audioChannels = 0;
   double startTime = 0;
-  double length = -1;          // seconds; < 0 when unknown (no ID_LENGTH line)
+  double length = -1;  // seconds; < 0 when unknown (no ID_LENGTH line)
 };
 
 // The -identify lines ("ID_VIDEO_WIDTH=1280\n" ...), ending with ID_EXIT=EOF.

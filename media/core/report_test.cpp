@@ -23,7 +23,8 @@ TEST(Report, StatusLinesInMEncodersFormCarryTheirPercent) {
   p.framesPerSecond = 23.25;
   p.videoKbps = 839;
   p.audioKbps = 127;
-  EXPECT_EQ(EncodeStatusLine(p), "Pos:   4.8s    117f (98%) 23.25fps Trem:   0min   0mb  A-V:0.000 [839:127]\r");
+  EXPECT_EQ(EncodeStatusLine(p),
+            "Pos:   4.8s    117f (98%) 23.25fps Trem:   0min   0mb  A-V:0.000 [839:127]\r");
   Poster poster;
   for (int percent : {0, 5, 11, 99}) {
     EncodeProgressParser parser;

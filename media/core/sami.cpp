@@ -24,7 +24,8 @@ std::wstring TagName(const std::wstring& tag, bool* closing) {
   *closing = i < tag.size() && tag[i] == L'/';
   if (*closing) ++i;
   std::wstring name;
-  while (i < tag.size() && !IsBlank(tag[i]) && tag[i] != L'/' && tag[i] != L'>') name += Lower(tag[i++]);
+  while (i < tag.size() && !IsBlank(tag[i]) && tag[i] != L'/' && tag[i] != L'>')
+    name += Lower(tag[i++]);
   return name;
 }
 
@@ -53,9 +54,11 @@ int64_t NumberAttribute(const std::wstring& tag, const wchar_t* attr) {
 // &name; and &#n; / &#xh; at text[at] (which is '&'): the character and the
 // length consumed, or 0 when it is not an entity we know.
 size_t Entity(const std::wstring& text, size_t at, wchar_t* out) {
-  static const struct { const wchar_t* name; wchar_t ch; } kNamed[] = {
-      {L"&nbsp;", L' '}, {L"&amp;", L'&'}, {L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'},
-      {L"&apos;", L'\''}};
+  static const struct {
+    const wchar_t* name;
+    wchar_t ch;
+  } kNamed[] = {{L"&nbsp;", L' '}, {L"&amp;", L'&'},  {L"&lt;", L'<'},
+                {L"&gt;", L'>'},   {L"&quot;", L'"'}, {L"&apos;", L'\''}};
   for (const auto& e : kNamed) {
     if (StartsWithNoCase(text, at, e.name)) {
       *out = e.ch;
@@ -70,9 +73,12 @@ size_t Entity(const std::wstring& text, size_t at, wchar_t* out) {
     size_t digits = 0;
     for (; j < text.size() && digits < 8; ++j, ++digits) {
       wchar_t c = Lower(text[j]);
-      if (c >= L'0' && c <= L'9') v = v * (hex ? 16 : 10) + (c - L'0');
-      else if (hex && c >= L'a' && c <= L'f') v = v * 16 + (c - L'a' + 10);
-      else break;
+      if (c >= L'0' && c <= L'9')
+        v = v * (hex ? 16 : 10) + (c - L'0');
+      else if (hex && c >= L'a' && c <= L'f')
+        v = v * 16 + (c - L'a' + 10);
+      else
+        break;
     }
     if (digits > 0 && j < text.size() && text[j] == L';' && v > 0 && v <= 0xFFFF) {
       *out = wchar_t(v);
@@ -149,8 +155,10 @@ std::vector<SubtitleCue> ParseSami(const std::wstring& text) {
         if (inSync) syncs.push_back({start, {}});
       } else if (name == L"p") {
         // Only the first paragraph of a SYNC: a second one is another language.
-        if (!closing && inSync && !seenP) inP = seenP = true;
-        else inP = false;
+        if (!closing && inSync && !seenP)
+          inP = seenP = true;
+        else
+          inP = false;
       } else if (name == L"br" && inP) {
         syncs.back().raw += wchar_t(0x2028);
       } else if (name == L"style" || name == L"head" || name == L"script") {

@@ -30,16 +30,19 @@ TEST(Sami, CuesLastUntilTheNextSyncAndBlankSyncsClear) {
 }
 
 TEST(Sami, OnlyTheFirstLanguageOfASyncIsShown) {
-  auto cues = ParseSami(L"<BODY><SYNC Start=0><P Class=KRCC>\uD55C\uAD6D\uC5B4<P Class=ENCC>English"
-                        L"<SYNC Start=10><P Class=KRCC>\uB458<P Class=ENCC>Two</BODY>");
+  auto cues = ParseSami(
+      L"<BODY><SYNC Start=0><P Class=KRCC>\uD55C\uAD6D\uC5B4<P Class=ENCC>English"
+      L"<SYNC Start=10><P Class=KRCC>\uB458<P Class=ENCC>Two</BODY>");
   ASSERT_EQ(cues.size(), 2u);
   EXPECT_EQ(cues[0].text, L"\uD55C\uAD6D\uC5B4");
   EXPECT_EQ(cues[1].text, L"\uB458");
 }
 
 TEST(Sami, OutOfOrderSyncsAreSortedAndBrokenMarkupGivesWhatCanBeRead) {
-  auto cues = ParseSami(L"<SYNC Start=500><P>b<SYNC Start=100><P>a<SYNC Start=x><P>lost"
-                        L"<SYNC Start=99999999999999999999><P>too big<SYNC Start=900><P>c <b>bold</b> &bogus; <unclosed");
+  auto cues = ParseSami(
+      L"<SYNC Start=500><P>b<SYNC Start=100><P>a<SYNC Start=x><P>lost"
+      L"<SYNC Start=99999999999999999999><P>too big<SYNC Start=900><P>c <b>bold</b> &bogus; "
+      L"<unclosed");
   ASSERT_EQ(cues.size(), 3u);
   EXPECT_EQ(cues[0].text, L"a");
   EXPECT_EQ(cues[0].endMs, 500);

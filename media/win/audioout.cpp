@@ -58,10 +58,14 @@ double WaveOut::Played() const {
   t.wType = TIME_SAMPLES;
   if (waveOutGetPosition(m_wave, &t, sizeof t) != MMSYSERR_NOERROR) return -1;
   switch (t.wType) {
-    case TIME_SAMPLES: return double(t.u.sample) / m_rate;
-    case TIME_BYTES: return double(t.u.cb) / (m_rate * m_channels * 2);
-    case TIME_MS: return t.u.ms / 1000.0;
-    default: return -1;
+    case TIME_SAMPLES:
+      return double(t.u.sample) / m_rate;
+    case TIME_BYTES:
+      return double(t.u.cb) / (m_rate * m_channels * 2);
+    case TIME_MS:
+      return t.u.ms / 1000.0;
+    default:
+      return -1;
   }
 }
 

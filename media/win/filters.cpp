@@ -2,13 +2,16 @@
 
 namespace media {
 
-bool FilterChain::Open(bool video, const std::string& source, const std::string& chain, std::string* error) {
+bool FilterChain::Open(bool video, const std::string& source, const std::string& chain,
+                       std::string* error) {
   m_graph.reset(avfilter_graph_alloc());
   m_graph->nb_threads = 1;
   const AVFilter* src = avfilter_get_by_name(video ? "buffer" : "abuffer");
   const AVFilter* sink = avfilter_get_by_name(video ? "buffersink" : "abuffersink");
-  int r = avfilter_graph_create_filter(&m_source, src, "in", source.c_str(), nullptr, m_graph.get());
-  if (r >= 0) r = avfilter_graph_create_filter(&m_sink, sink, "out", nullptr, nullptr, m_graph.get());
+  int r =
+      avfilter_graph_create_filter(&m_source, src, "in", source.c_str(), nullptr, m_graph.get());
+  if (r >= 0)
+    r = avfilter_graph_create_filter(&m_sink, sink, "out", nullptr, nullptr, m_graph.get());
   if (r < 0) {
     *error = "cannot make the filters' ends: " + ErrorText(r);
     return false;

@@ -179,7 +179,7 @@ class Conversion {
   int64_t m_audioInputEnd = 0;  // the end of the sound given to the input chain, microseconds
   int64_t m_audioEnd = 0;       // samples into the output chain, at the encoder's rate
   std::atomic<int64_t> m_audioWritten{0};  // samples given to the encoder
-  int64_t m_audioLimit = -1;    // samples the encoder is to get at most; -1: all
+  int64_t m_audioLimit = -1;               // samples the encoder is to get at most; -1: all
   // The sound's end is encoded by the main thread itself, once the reading
   // thread is done; until then its packets go through m_toWrite.
   bool m_soundDirect = false;

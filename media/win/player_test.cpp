@@ -34,15 +34,17 @@ class Host {
     wc.lpszClassName = L"PreviewHost";
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RegisterClassW(&wc);
-    m_window = CreateWindowExW(WS_EX_TOPMOST, L"PreviewHost", L"preview host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320,
-                               180, nullptr, nullptr, wc.hInstance, nullptr);
+    m_window = CreateWindowExW(WS_EX_TOPMOST, L"PreviewHost", L"preview host",
+                               WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320, 180, nullptr,
+                               nullptr, wc.hInstance, nullptr);
   }
   ~Host() {
     if (IsWindow(m_window)) DestroyWindow(m_window);
   }
   HWND window() const { return m_window; }
   // Handles this thread's messages for `ms` or until `done`.
-  bool Pump(DWORD ms, const std::function<bool()>& done = [] { return false; }) {
+  bool Pump(
+      DWORD ms, const std::function<bool()>& done = [] { return false; }) {
     DWORD start = GetTickCount();
     do {
       MSG msg;
@@ -73,8 +75,8 @@ struct PlayerRun {
             const std::string& fixture = "media/motion.mp4") {
     std::string args = "-font \"C:\\windows\\Fonts\\gulim.ttc\" -vo " + output +
                        " -vf scale -subcp cp949 -osdlevel 0 -wid " +
-                       std::to_string(static_cast<long long>(reinterpret_cast<INT_PTR>(parent))) + " \"" +
-                       testpaths::Fixture(fixture) + "\"";
+                       std::to_string(static_cast<long long>(reinterpret_cast<INT_PTR>(parent))) +
+                       " \"" + testpaths::Fixture(fixture) + "\"";
     thread = std::thread([this, args] {
       started = wintest::RunCapture(wintest::ExeDir() + "bin\\mplayer.exe", args, &result, 60000);
       ended = true;
@@ -84,7 +86,6 @@ struct PlayerRun {
     if (thread.joinable()) thread.join();
   }
 };
-
 
 class PreviewOutputs : public ::testing::TestWithParam<const char*> {};
 
@@ -110,9 +111,11 @@ TEST_P(PreviewOutputs, ShowTheClipsFramesAndEndWithTheirWindow) {
   EXPECT_LT(white, int(second.size()) / 4);
 
   DestroyWindow(host.window());
-  EXPECT_TRUE(host.Pump(10000, [&] { return run.ended.load(); })) << "the player outlived its window";
+  EXPECT_TRUE(host.Pump(10000, [&] { return run.ended.load(); }))
+      << "the player outlived its window";
   run.thread.join();
-  EXPECT_NE(run.result.out.find(std::string("VO: [") + GetParam() + "] 640x360 => 320x180"), std::string::npos)
+  EXPECT_NE(run.result.out.find(std::string("VO: [") + GetParam() + "] 640x360 => 320x180"),
+            std::string::npos)
       << run.result.out;
   EXPECT_NE(run.result.out.find("V:   1."), std::string::npos) << run.result.out;
 }
@@ -150,8 +153,8 @@ TEST(PreviewLyrics, TheSamiFileBesideTheClipIsShownAsTheConversionDrawsIt) {
       shot.width = 320;
       shot.height = 180;
       shot.pixels = picture;
-      std::string path =
-          wintest::FromUnixPath(std::string(VT_SOURCE_DIR) + "/build/screenshots/preview-lyrics.bmp");
+      std::string path = wintest::FromUnixPath(std::string(VT_SOURCE_DIR) +
+                                               "/build/screenshots/preview-lyrics.bmp");
       wintest::MakeFoldersFor(path);
       wintest::SaveBmp(shot, path);
     }

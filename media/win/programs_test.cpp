@@ -18,8 +18,9 @@
 
 namespace {
 
-const std::string kKoreanFolder = "\xEB\x85\xB8\xEB\x9E\x98 \xED\x8F\xB4\xEB\x8D\x94.v1";  // 노래 폴더.v1
-const std::string kKoreanName = "\xEB\x85\xB8\xEB\x9E\x98";                               // 노래
+const std::string kKoreanFolder =
+    "\xEB\x85\xB8\xEB\x9E\x98 \xED\x8F\xB4\xEB\x8D\x94.v1";  // 노래 폴더.v1
+const std::string kKoreanName = "\xEB\x85\xB8\xEB\x9E\x98";  // 노래
 
 std::string Narrow(const std::wstring& w) { return unixrun::Narrow(w); }
 
@@ -27,7 +28,8 @@ std::string Narrow(const std::wstring& w) { return unixrun::Narrow(w); }
 wintest::RunResult RunCommand(const std::wstring& line) {
   size_t close = line.find(L'"', 1);
   wintest::RunResult r;
-  EXPECT_TRUE(wintest::RunCapture(Narrow(line.substr(1, close - 1)), Narrow(line.substr(close + 2)), &r, 150000))
+  EXPECT_TRUE(wintest::RunCapture(Narrow(line.substr(1, close - 1)), Narrow(line.substr(close + 2)),
+                                  &r, 150000))
       << Narrow(line);
   return r;
 }
@@ -35,7 +37,8 @@ wintest::RunResult RunCommand(const std::wstring& line) {
 std::wstring AppFolder() { return wintest::Utf8ToWide(wintest::ExeDir()); }
 
 std::wstring Identify(const std::string& fixture, wintest::RunResult* r) {
-  *r = RunCommand(IdentifyCommand(AppFolder(), wintest::Utf8ToWide(testpaths::Fixture("media/" + fixture))));
+  *r = RunCommand(
+      IdentifyCommand(AppFolder(), wintest::Utf8ToWide(testpaths::Fixture("media/" + fixture))));
   return unixrun::Widen(r->out);
 }
 
@@ -87,12 +90,13 @@ class MencoderTest : public ::testing::Test {
     ConversionPaths p = MakeConversionPaths(source);
     wchar_t windows[MAX_PATH] = {};
     GetWindowsDirectoryW(windows, MAX_PATH);
-    return ConversionCommand(AppFolder(), source, p.outputPath, OutputFrameRate(fps), 1, ScalingText(width),
-                             SubtitleOptions(windows) + p.subtitlePath);
+    return ConversionCommand(AppFolder(), source, p.outputPath, OutputFrameRate(fps), 1,
+                             ScalingText(width), SubtitleOptions(windows) + p.subtitlePath);
   }
   std::wstring Copy(const std::string& fixture, const std::string& to) {
     std::wstring target = wintest::Utf8ToWide(m_dir / to);
-    EXPECT_TRUE(CopyFileW(wintest::Utf8ToWide(testpaths::Fixture("media/" + fixture)).c_str(), target.c_str(), FALSE));
+    EXPECT_TRUE(CopyFileW(wintest::Utf8ToWide(testpaths::Fixture("media/" + fixture)).c_str(),
+                          target.c_str(), FALSE));
     return target;
   }
   wintest::TempDir m_dir;

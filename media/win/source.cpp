@@ -18,42 +18,66 @@ std::string VideoFormatName(const AVCodecParameters* p) {
   // MPlayer names these by the codec whatever the container's tag (avc1, hvc1...).
   if (p->codec_id == AV_CODEC_ID_H264) return "H264";
   if (p->codec_id == AV_CODEC_ID_HEVC) return "HEVC";
-  char tag[5] = {char(p->codec_tag & 0xFF), char((p->codec_tag >> 8) & 0xFF), char((p->codec_tag >> 16) & 0xFF),
-                 char((p->codec_tag >> 24) & 0xFF), 0};
+  char tag[5] = {char(p->codec_tag & 0xFF), char((p->codec_tag >> 8) & 0xFF),
+                 char((p->codec_tag >> 16) & 0xFF), char((p->codec_tag >> 24) & 0xFF), 0};
   bool printable = p->codec_tag != 0;
-  for (int i = 0; i < 4; ++i) printable = printable && std::isprint(static_cast<unsigned char>(tag[i]));
+  for (int i = 0; i < 4; ++i)
+    printable = printable && std::isprint(static_cast<unsigned char>(tag[i]));
   if (printable) return tag;
   switch (p->codec_id) {
-    case AV_CODEC_ID_H264: return "H264";
-    case AV_CODEC_ID_HEVC: return "HEVC";
-    case AV_CODEC_ID_MPEG4: return "FMP4";
-    case AV_CODEC_ID_MPEG1VIDEO: return "0x10000001";
-    case AV_CODEC_ID_MPEG2VIDEO: return "0x10000002";
-    case AV_CODEC_ID_VC1: return "WVC1";
-    case AV_CODEC_ID_WMV3: return "WMV3";
-    case AV_CODEC_ID_VP8: return "VP80";
-    case AV_CODEC_ID_VP9: return "VP90";
-    case AV_CODEC_ID_MJPEG: return "MJPG";
-    default: return avcodec_get_name(p->codec_id);
+    case AV_CODEC_ID_H264:
+      return "H264";
+    case AV_CODEC_ID_HEVC:
+      return "HEVC";
+    case AV_CODEC_ID_MPEG4:
+      return "FMP4";
+    case AV_CODEC_ID_MPEG1VIDEO:
+      return "0x10000001";
+    case AV_CODEC_ID_MPEG2VIDEO:
+      return "0x10000002";
+    case AV_CODEC_ID_VC1:
+      return "WVC1";
+    case AV_CODEC_ID_WMV3:
+      return "WMV3";
+    case AV_CODEC_ID_VP8:
+      return "VP80";
+    case AV_CODEC_ID_VP9:
+      return "VP90";
+    case AV_CODEC_ID_MJPEG:
+      return "MJPG";
+    default:
+      return avcodec_get_name(p->codec_id);
   }
 }
 
 std::string AudioFormatName(const AVCodecParameters* p) {
   switch (p->codec_id) {
-    case AV_CODEC_ID_AAC: return "MP4A";
-    case AV_CODEC_ID_MP3: return "85";
-    case AV_CODEC_ID_MP2: return "80";
-    case AV_CODEC_ID_AC3: return "8192";
-    case AV_CODEC_ID_PCM_S16LE: return "1";
-    case AV_CODEC_ID_WMAV2: return "353";
-    case AV_CODEC_ID_VORBIS: return "vrbs";
-    case AV_CODEC_ID_OPUS: return "opus";
-    case AV_CODEC_ID_FLAC: return "fLaC";
-    default: return p->codec_tag ? std::to_string(p->codec_tag) : avcodec_get_name(p->codec_id);
+    case AV_CODEC_ID_AAC:
+      return "MP4A";
+    case AV_CODEC_ID_MP3:
+      return "85";
+    case AV_CODEC_ID_MP2:
+      return "80";
+    case AV_CODEC_ID_AC3:
+      return "8192";
+    case AV_CODEC_ID_PCM_S16LE:
+      return "1";
+    case AV_CODEC_ID_WMAV2:
+      return "353";
+    case AV_CODEC_ID_VORBIS:
+      return "vrbs";
+    case AV_CODEC_ID_OPUS:
+      return "opus";
+    case AV_CODEC_ID_FLAC:
+      return "fLaC";
+    default:
+      return p->codec_tag ? std::to_string(p->codec_tag) : avcodec_get_name(p->codec_id);
   }
 }
 
-double Seconds(int64_t ts, AVRational tb) { return ts == AV_NOPTS_VALUE ? -1 : double(ts) * av_q2d(tb); }
+double Seconds(int64_t ts, AVRational tb) {
+  return ts == AV_NOPTS_VALUE ? -1 : double(ts) * av_q2d(tb);
+}
 
 }  // namespace
 
@@ -97,10 +121,12 @@ CodecPtr Source::OpenDecoder(int index, int threads, std::string* error) const {
 }
 
 double Source::Length() const {
-  if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0) return double(m_format->duration) / AV_TIME_BASE;
+  if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
+    return double(m_format->duration) / AV_TIME_BASE;
   double best = -1;
   for (int index : {m_video, m_audio}) {
-    if (index >= 0) best = std::max(best, Seconds(Stream(index)->duration, Stream(index)->time_base));
+    if (index >= 0)
+      best = std::max(best, Seconds(Stream(index)->duration, Stream(index)->time_base));
   }
   return best;
 }

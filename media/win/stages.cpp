@@ -8,7 +8,9 @@
 namespace media {
 namespace {
 
-int64_t Ticks(const FILETIME& t) { return int64_t(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime); }
+int64_t Ticks(const FILETIME& t) {
+  return int64_t(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime);
+}
 
 int64_t ProcessCpu() {
   FILETIME created, exited, kernel, user;

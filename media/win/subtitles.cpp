@@ -14,11 +14,13 @@ bool ReadSubtitleText(const std::wstring& path, unsigned codePage, std::wstring*
   std::string bytes;
   char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0 && bytes.size() < (64u << 20)) bytes.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0 && bytes.size() < (64u << 20))
+    bytes.append(buffer, n);
   f.reset();
   text->clear();
   if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) *text += wchar_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      *text += wchar_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
     return true;
   }
   size_t skip = 0;
@@ -27,10 +29,12 @@ bool ReadSubtitleText(const std::wstring& path, unsigned codePage, std::wstring*
     skip = 3;
   }
   if (bytes.size() <= skip) return true;
-  int count = MultiByteToWideChar(codePage, 0, bytes.data() + skip, int(bytes.size() - skip), nullptr, 0);
+  int count =
+      MultiByteToWideChar(codePage, 0, bytes.data() + skip, int(bytes.size() - skip), nullptr, 0);
   if (count <= 0) return false;
   text->resize(size_t(count));
-  MultiByteToWideChar(codePage, 0, bytes.data() + skip, int(bytes.size() - skip), text->data(), count);
+  MultiByteToWideChar(codePage, 0, bytes.data() + skip, int(bytes.size() - skip), text->data(),
+                      count);
   return true;
 }
 
@@ -45,7 +49,9 @@ std::wstring SubtitleFileFor(const std::wstring& video) {
 
 bool BurntSubtitles::Load(const EncodeOptions& o, int frameWidth, int frameHeight) {
   std::wstring text;
-  if (o.subtitles.empty() || !ReadSubtitleText(o.subtitles, CodePageNumber(o.subtitleCodePage), &text)) return false;
+  if (o.subtitles.empty() ||
+      !ReadSubtitleText(o.subtitles, CodePageNumber(o.subtitleCodePage), &text))
+    return false;
   m_cues = ParseSami(text);
   if (m_cues.empty()) return false;
   m_font = o.font;
@@ -104,8 +110,8 @@ void BurntSubtitles::Draw(AVFrame* frame, int64_t ms) {
   }
   int x = 0, y = 0;
   SubtitlePosition(m_image.width, m_image.height, frame->width, frame->height, &x, &y);
-  FramePlanes planes{frame->data[0], frame->data[1], frame->data[2], frame->linesize[0], frame->linesize[1],
-                     frame->width, frame->height};
+  FramePlanes planes{frame->data[0],     frame->data[1], frame->data[2], frame->linesize[0],
+                     frame->linesize[1], frame->width,   frame->height};
   DrawSubtitle(m_image, x, y, planes);
 }
 

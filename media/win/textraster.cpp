@@ -60,8 +60,9 @@ bool TextRaster::Open(const std::wstring& fontFile, int pixels) {
   if (m_family.empty() && !fromFile.empty()) m_family = fromFile.front();
   if (m_family.empty() && !hangul.empty()) m_family = hangul.front();
   if (m_family.empty()) m_family = L"Arial";
-  m_font = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, m_family.c_str());
+  m_font =
+      CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, m_family.c_str());
   if (m_font == nullptr) return false;
   m_oldFont = SelectObject(m_dc, m_font);
   return true;

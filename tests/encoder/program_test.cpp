@@ -39,16 +39,19 @@ std::wstring TextW(HWND wnd) {
 
 std::string Hex(HWND wnd) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(wnd)));
+  std::snprintf(buf, sizeof buf, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(wnd)));
   return buf;
 }
 
 void SetValue(const char* section, const char* name, const char* value) {
   std::string key = std::string(kKey) + "\\" + section;
   HKEY k;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &k, nullptr),
             ERROR_SUCCESS);
-  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
+  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                 static_cast<DWORD>(strlen(value) + 1));
   RegCloseKey(k);
 }
 
@@ -62,7 +65,8 @@ HWND MainWindow(const std::string& program, HWND not_ = nullptr) {
       [&] {
         HWND w = nullptr;
         while ((w = FindWindowExA(nullptr, w, "#32770", kTitle)) != nullptr)
-          if (w != not_ && IsWindowVisible(w) && wintest::IsOfProgram(w, program)) return found = w, true;
+          if (w != not_ && IsWindowVisible(w) && wintest::IsOfProgram(w, program))
+            return found = w, true;
         return false;
       },
       kWait);
@@ -75,7 +79,8 @@ HWND WaitForWindow(DWORD pid, const char* cls, HWND not_ = nullptr) {
   wintest::WaitUntil(
       [&] {
         for (HWND w : wintest::TopWindows(pid))
-          if (w != not_ && IsWindowVisible(w) && wintest::ClassName(w) == cls) return found = w, true;
+          if (w != not_ && IsWindowVisible(w) && wintest::ClassName(w) == cls)
+            return found = w, true;
         return false;
       },
       kWait);
@@ -85,7 +90,8 @@ HWND WaitForWindow(DWORD pid, const char* cls, HWND not_ = nullptr) {
 HWND Control(HWND top, int id) { return wintest::FindControl(top, id); }
 
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(tolower(c)); });
   return s;
 }
 
@@ -103,8 +109,8 @@ std::vector<std::string> ProgramsRunningFrom(const std::string& folder) {
     char image[MAX_PATH * 2] = {};
     DWORD n = sizeof image;
     DWORD code = 0;
-    if (QueryFullProcessImageNameA(p, 0, image, &n) && GetExitCodeProcess(p, &code) && code == STILL_ACTIVE &&
-        Lower(image).rfind(prefix, 0) == 0)
+    if (QueryFullProcessImageNameA(p, 0, image, &n) && GetExitCodeProcess(p, &code) &&
+        code == STILL_ACTIVE && Lower(image).rfind(prefix, 0) == 0)
       found.push_back(image);
     CloseHandle(p);
   }
@@ -126,7 +132,8 @@ std::vector<std::string> LinuxPlayersWorkingIn(const std::string& folder) {
     std::string args = wintest::ReadFileText(std::string("Z:\\proc\\") + f.cFileName + "\\cmdline");
     std::string program = args.substr(0, args.find('\0'));
     program = program.substr(program.find_last_of('/') + 1);
-    if ((program == "mplayer" || program == "mencoder") && args.find(unixFolder) != std::string::npos) {
+    if ((program == "mplayer" || program == "mencoder") &&
+        args.find(unixFolder) != std::string::npos) {
       std::replace(args.begin(), args.end(), '\0', ' ');
       found.push_back(args);
     }
@@ -161,7 +168,8 @@ class ProgramTest : public ::testing::Test {
     for (const char* f : {"LANG_ENU.DLL", "LANG_KOR.DLL", "copying_ENU.txt", "copying_KOR.txt"})
       ASSERT_TRUE(CopyFileA((wintest::ExeDir() + f).c_str(), (dir / f).c_str(), FALSE)) << f;
     program = dir / "ZephraEncoder.exe";
-    ASSERT_TRUE(CopyFileA((wintest::ExeDir() + "ZephraEncoder.exe").c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA((wintest::ExeDir() + "ZephraEncoder.exe").c_str(), program.c_str(), FALSE));
     // MPlayer the bridge; MEncoder the stand-in passing the bridge's output
     // on slowed, so that the percentages come over some seconds on any machine.
     Install("mplayer.exe", "bridge.exe");
@@ -203,7 +211,8 @@ class ProgramTest : public ::testing::Test {
   void Drop(HWND main, const std::string& file) {
     Driver("drop " + Hex(main) + " \"" + file + "\"");
     HWND list = Control(main, IDC_FILE_LIST);
-    ASSERT_TRUE(wintest::WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kWait));
+    ASSERT_TRUE(
+        wintest::WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kWait));
   }
 
   // The message box of the program other than `main`.
@@ -251,7 +260,8 @@ TEST_F(ProgramTest, DroppedClipIsConvertedAndExitEndsTheProgram) {
 
   Driver("drop " + Hex(main) + " \"" + clip + "\" \"" + notes + "\"");
   HWND list = Control(main, IDC_FILE_LIST);
-  ASSERT_TRUE(wintest::WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kWait));
+  ASSERT_TRUE(
+      wintest::WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kWait));
   // Only the clip, checked (the driver's rows: check state, tab, path).
   std::string rows = Driver("rows " + Hex(main) + " 1000");
   EXPECT_EQ(rows.substr(0, rows.find_first_of("\r\n")), "1\t" + clip);
@@ -285,7 +295,8 @@ TEST_F(ProgramTest, DroppedClipIsConvertedAndExitEndsTheProgram) {
   EXPECT_EQ(GetFileAttributesA((dir / "VT_notes.txt.avi").c_str()), INVALID_FILE_ATTRIBUTES);
 
   PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-  ASSERT_TRUE(wintest::WaitUntil([&] { return TextW(Control(main, IDC_CONVERT)) == L"Exit"; }, kWait))
+  ASSERT_TRUE(
+      wintest::WaitUntil([&] { return TextW(Control(main, IDC_CONVERT)) == L"Exit"; }, kWait))
       << wintest::WindowText(Control(main, IDC_CONVERT));
   PostMessageW(Control(main, IDC_CONVERT), BM_CLICK, 0, 0);
   ASSERT_TRUE(first.Wait(kWait));
@@ -297,14 +308,18 @@ TEST_F(ProgramTest, DroppedClipIsConvertedAndExitEndsTheProgram) {
 // it is called unsupported.
 TEST_F(ProgramTest, OurPairConvertsAKoreanClipWithItsSubtitles) {
   InstallOurPair();
-  const std::string folder = "\xEB\x85\xB8\xEB\x9E\x98 \xED\x8F\xB4\xEB\x8D\x94.v1";  // 노래 폴더.v1
-  const std::string name = "\xEB\x85\xB8\xEB\x9E\x98";                                 // 노래
+  const std::string folder =
+      "\xEB\x85\xB8\xEB\x9E\x98 \xED\x8F\xB4\xEB\x8D\x94.v1";  // 노래 폴더.v1
+  const std::string name = "\xEB\x85\xB8\xEB\x9E\x98";         // 노래
   ASSERT_TRUE(CreateDirectoryW(wintest::Utf8ToWide(dir / folder).c_str(), nullptr));
   // (An MP4 film named .avi: the file page takes .avi, not .mp4.)
   for (const char* ext : {".mp4", ".smi"}) {
-    ASSERT_TRUE(CopyFileW(wintest::Utf8ToWide(testpaths::Fixture("media/" + folder + "/" + name + ext)).c_str(),
-                          wintest::Utf8ToWide(dir / (folder + "\\" + name + (ext == std::string(".mp4") ? ".avi" : ext))).c_str(),
-                          FALSE));
+    ASSERT_TRUE(CopyFileW(
+        wintest::Utf8ToWide(testpaths::Fixture("media/" + folder + "/" + name + ext)).c_str(),
+        wintest::Utf8ToWide(dir /
+                            (folder + "\\" + name + (ext == std::string(".mp4") ? ".avi" : ext)))
+            .c_str(),
+        FALSE));
   }
   std::string clip = dir / (folder + "\\" + name + ".avi"), fake = dir / "fake.avi";
   ASSERT_TRUE(CopyFileA(testpaths::Fixture("media/fake.avi").c_str(), fake.c_str(), FALSE));
@@ -312,13 +327,15 @@ TEST_F(ProgramTest, OurPairConvertsAKoreanClipWithItsSubtitles) {
   ASSERT_NE(main, nullptr);
   Driver("drop " + Hex(main) + " \"" + clip + "\" \"" + fake + "\"");
   HWND list = Control(main, IDC_FILE_LIST);
-  ASSERT_TRUE(wintest::WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 2; }, kWait));
+  ASSERT_TRUE(
+      wintest::WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 2; }, kWait));
 
   PostMessageW(Control(main, IDC_CONVERT), BM_CLICK, 0, 0);
   HWND box = Box(main);
   ASSERT_NE(box, nullptr) << wintest::WindowText(Control(main, IDC_LOG));
-  EXPECT_EQ(TextW(Control(main, IDC_LOG)), L"\n\uB178\uB798.avi file converting...OK.\n"
-                                           L"\nfake.avi file converting...Unsupported file.\n\n1 file(s) converted.\n");
+  EXPECT_EQ(TextW(Control(main, IDC_LOG)),
+            L"\n\uB178\uB798.avi file converting...OK.\n"
+            L"\nfake.avi file converting...Unsupported file.\n\n1 file(s) converted.\n");
   PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
 
   std::wstring output = wintest::Utf8ToWide(dir / (folder + "\\VT_" + name + ".avi.avi"));
@@ -339,7 +356,8 @@ TEST_F(ProgramTest, OurPairConvertsAKoreanClipWithItsSubtitles) {
   int upper = apart(probe::kUpperQuarter);
   EXPECT_GE(upper, 0);
   EXPECT_LT(upper, 20);
-  ASSERT_TRUE(wintest::WaitUntil([&] { return TextW(Control(main, IDC_CONVERT)) == L"Exit"; }, kWait));
+  ASSERT_TRUE(
+      wintest::WaitUntil([&] { return TextW(Control(main, IDC_CONVERT)) == L"Exit"; }, kWait));
   PostMessageW(Control(main, IDC_CONVERT), BM_CLICK, 0, 0);
   ASSERT_TRUE(first.Wait(kWait));
   ExpectNoPlayersLeft(dir.path());
@@ -424,19 +442,21 @@ TEST_F(ProgramTest, OurPlayerPreviewsAClipAsAUserSeesIt) {
 
   // Moving pictures in the preview area, the clip's colours (testsrc2's bars).
   RECT area{};
-  ASSERT_TRUE(wintest::WaitUntil([&] {
-    HWND player = nullptr;
-    EnumChildWindows(
-        main,
-        [](HWND w, LPARAM p) {
-          if (wintest::Utf8ToWide(wintest::ClassName(w)) != kPlayerWindowName) return TRUE;
-          *reinterpret_cast<HWND*>(p) = w;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&player));
-    if (player != nullptr) GetWindowRect(player, &area);
-    return area.right - area.left > 100;
-  }, kWait));
+  ASSERT_TRUE(wintest::WaitUntil(
+      [&] {
+        HWND player = nullptr;
+        EnumChildWindows(
+            main,
+            [](HWND w, LPARAM p) {
+              if (wintest::Utf8ToWide(wintest::ClassName(w)) != kPlayerWindowName) return TRUE;
+              *reinterpret_cast<HWND*>(p) = w;
+              return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&player));
+        if (player != nullptr) GetWindowRect(player, &area);
+        return area.right - area.left > 100;
+      },
+      kWait));
   ASSERT_TRUE(wintest::WaitUntil([&] { return position() >= 2; }, kWait)) << position();
   std::vector<uint32_t> earlier = probe::ScreenPixels(area);
   Sleep(1000);
@@ -448,17 +468,21 @@ TEST_F(ProgramTest, OurPlayerPreviewsAClipAsAUserSeesIt) {
     saturated += std::max({r, g, b}) - std::min({r, g, b}) > 150;
   }
   EXPECT_GT(saturated, int(later.size()) / 3) << "not the clip's colour bars";
-  Driver("screenshot " + Hex(main) + " \"" + wintest::FromUnixPath(std::string(VT_SOURCE_DIR) +
-                                                                     "/build/screenshots/encoder-our-preview.png") + "\"");
+  Driver("screenshot " + Hex(main) + " \"" +
+         wintest::FromUnixPath(std::string(VT_SOURCE_DIR) +
+                               "/build/screenshots/encoder-our-preview.png") +
+         "\"");
 
   // The seek buttons: about 10 s forward, then back.
   int before = position();
   PostMessageW(Control(main, IDC_SEEK_FORWARD), BM_CLICK, 0, 0);
-  ASSERT_TRUE(wintest::WaitUntil([&] { return position() >= before + 8; }, kWait)) << before << " " << position();
+  ASSERT_TRUE(wintest::WaitUntil([&] { return position() >= before + 8; }, kWait))
+      << before << " " << position();
   EXPECT_LE(position(), before + 13);
   int ahead = position();
   PostMessageW(Control(main, IDC_SEEK_BACKWARD), BM_CLICK, 0, 0);
-  ASSERT_TRUE(wintest::WaitUntil([&] { return position() <= ahead - 7; }, kWait)) << ahead << " " << position();
+  ASSERT_TRUE(wintest::WaitUntil([&] { return position() <= ahead - 7; }, kWait))
+      << ahead << " " << position();
 
   // Stop Preview ends the player.
   PostMessageW(preview, BM_CLICK, 0, 0);
@@ -472,7 +496,8 @@ TEST_F(ProgramTest, OurPlayerPreviewsAClipAsAUserSeesIt) {
     Sleep(500);
     PostMessageW(Control(main, IDC_SEEK_FORWARD), BM_CLICK, 0, 0);
   }
-  EXPECT_TRUE(wintest::WaitUntil([&] { return TextW(preview) == L"Preview"; }, 40000)) << position();
+  EXPECT_TRUE(wintest::WaitUntil([&] { return TextW(preview) == L"Preview"; }, 40000))
+      << position();
   EXPECT_TRUE(wintest::WaitUntil([&] { return ProgramsRunningFrom(dir / "bin").empty(); }, kWait));
   ClickClose(main);
   ASSERT_TRUE(first.Wait(kWait));
@@ -530,7 +555,8 @@ TEST_F(ProgramTest, OurPreviewIsHeardSeeksTenSecondsAndStopsAtOnce) {
       60000))
       << wintest::WindowText(time);
   std::vector<float> heard = rec.Stop();
-  std::string kept = wintest::FromUnixPath(std::string(VT_SOURCE_DIR) + "/build/screenshots/encoder-preview-heard.wav");
+  std::string kept = wintest::FromUnixPath(std::string(VT_SOURCE_DIR) +
+                                           "/build/screenshots/encoder-preview-heard.wav");
   wintest::MakeFoldersFor(kept);
   rec.Save(unixrun::Widen(kept));
   ClickClose(main);
@@ -576,11 +602,11 @@ TEST_F(ProgramTest, OurPreviewIsHeardSeeksTenSecondsAndStopsAtOnce) {
   EXPECT_NEAR(on->tone - at->tone, -10, 1) << all;
   EXPECT_LT(on->start - backward, 1.5) << all;
   // Stop Preview: silent within 300 ms, and silent through the conversion.
-  std::vector<float> afterStop(heard.begin() + std::min(heard.size(), size_t(stopped * soundcard::kRate)),
-                               heard.end());
+  std::vector<float> afterStop(
+      heard.begin() + std::min(heard.size(), size_t(stopped * soundcard::kRate)), heard.end());
   double last = tones::LastSound(afterStop, soundcard::kRate);
-  EXPECT_LT(last, 0.3) << "heard until " << stopped + last << " s, Stop Preview at " << stopped << " s; "
-                       << all;
+  EXPECT_LT(last, 0.3) << "heard until " << stopped + last << " s, Stop Preview at " << stopped
+                       << " s; " << all;
   EXPECT_GT(converting, stopped);
 }
 
@@ -609,8 +635,8 @@ TEST_F(ProgramTest, LanguageMenuRestartsInTheChosenLanguage) {
   EXPECT_EQ(TextW(Control(korean, IDC_CONVERT)), L" \xBCC0\xD658");
   char lcid[16] = {};
   DWORD size = sizeof lcid;
-  RegGetValueA(HKEY_CURRENT_USER, (std::string(kKey) + "\\Language").c_str(), "LCID", RRF_RT_REG_SZ, nullptr,
-               lcid, &size);
+  RegGetValueA(HKEY_CURRENT_USER, (std::string(kKey) + "\\Language").c_str(), "LCID", RRF_RT_REG_SZ,
+               nullptr, lcid, &size);
   EXPECT_STREQ(lcid, "1042");
   // The new copy is not our child: close it as a user would.
   PostMessageW(korean, WM_CLOSE, 0, 0);

@@ -123,7 +123,8 @@ class StartupTest : public ::testing::Test {
   void SetUp() override {
     RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
     program = dir / "ZephraEncoder.exe";
-    ASSERT_TRUE(CopyFileA((wintest::ExeDir() + "zephra_probe.exe").c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA((wintest::ExeDir() + "zephra_probe.exe").c_str(), program.c_str(), FALSE));
     log = dir / "report.log";
     SetEnvironmentVariableA("ZEPHRA_PROBE_LOG", log.c_str());
     SetEnvironmentVariableA("ZEPHRA_PROBE_ACTION", nullptr);
@@ -286,7 +287,8 @@ TEST_F(StartupTest, AboutBoxInEachLanguage) {
   };
   const Case cases[] = {
       {"1033", "about-english", L"\xFEFFZephra Encoder\r\nEnd-User Licence Agreement", L"OK"},
-      {"1042", "about-korean", L"\xFEFFZephra Encoder\r\n\xCD5C\xC885 \xC0AC\xC6A9\xC790", L"\xD655\xC778"},
+      {"1042", "about-korean", L"\xFEFFZephra Encoder\r\n\xCD5C\xC885 \xC0AC\xC6A9\xC790",
+       L"\xD655\xC778"},
       // No German library nor licence: English texts, the file error of copying_DEU.txt.
       {"1031", "about-german", L"", L"OK"},
   };
@@ -298,10 +300,12 @@ TEST_F(StartupTest, AboutBoxInEachLanguage) {
     ASSERT_NE(about, nullptr) << c.lcid;
     std::wstring build = WindowTextW(GetDlgItem(about, IDC_BUILD));
     EXPECT_EQ(build.rfind(L"Zephra Encoder 1.0.0.1 (Build: ", 0), 0u) << Utf8(build);
-    EXPECT_EQ(build.size(), std::wstring(L"Zephra Encoder 1.0.0.1 (Build: Apr  9 2010 17:51:43 )").size());
+    EXPECT_EQ(build.size(),
+              std::wstring(L"Zephra Encoder 1.0.0.1 (Build: Apr  9 2010 17:51:43 )").size());
     std::wstring licence = WindowTextW(GetDlgItem(about, IDC_LICENCE));
     if (c.licenceStart.empty()) {
-      EXPECT_NE(licence.find(L"copying_DEU.txt was not found."), std::wstring::npos) << Utf8(licence);
+      EXPECT_NE(licence.find(L"copying_DEU.txt was not found."), std::wstring::npos)
+          << Utf8(licence);
     } else {
       EXPECT_EQ(licence.rfind(c.licenceStart, 0), 0u) << Utf8(licence.substr(0, 60));
     }

@@ -34,8 +34,8 @@ void Log(const std::wstring& line) {
   int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
                               nullptr, nullptr);
   std::string utf8(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], n,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], n, nullptr,
+                      nullptr);
   DWORD written = 0;
   WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
   CloseHandle(file);
@@ -50,9 +50,9 @@ class ProbeApp : public CZephraEncoderApp {
     for (LCID lcid : AvailableLanguages())
       langs += (langs.empty() ? L"" : L",") + std::to_wstring(lcid);
     HINSTANCE res = fw::ResourceModule();
-    const wchar_t* from = res == GetModuleHandleW(nullptr)            ? L"own"
+    const wchar_t* from = res == GetModuleHandleW(nullptr)                  ? L"own"
                           : (LanguageLibrary() && res == LanguageLibrary()) ? L"library"
-                                                                        : L"other";
+                                                                            : L"other";
     Log(fw::Format(L"main lcid=%lu abbrev=%ls firstrun=%d resources=%ls langs=%ls string121=%ls",
                    CurrentLcid(), LanguageAbbrev().c_str(), firstRun ? 1 : 0, from, langs.c_str(),
                    fw::LoadStr(IDS_LANGUAGE_SELECT).c_str()));

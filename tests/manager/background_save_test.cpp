@@ -73,7 +73,8 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
   HWND main = wintest::WaitForTopWindow(manager.pid(), "#32770", kTitle, 20000);
   ASSERT_NE(main, nullptr);
   std::string win = "pid=" + std::to_string(manager.pid()) + ",title=" + kTitle;
-  Drive({"-t", "15000", "gone", "class=SplashScreenExClass,visible=0,pid=" + std::to_string(manager.pid())});
+  Drive({"-t", "15000", "gone",
+         "class=SplashScreenExClass,visible=0,pid=" + std::to_string(manager.pid())});
   HWND list = nullptr;
   ASSERT_TRUE(wintest::WaitUntil(
       [&] {
@@ -96,9 +97,11 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
 
   // A click on the first row previews it (inside the click's handling).
   Drive({"mouse", win, std::to_string(kList), "at=60,8"});
-  EXPECT_TRUE(wintest::WaitUntil([&] { return ListView_GetNextItem(list, -1, LVNI_SELECTED) == 0; }, 10000));
-  Drive({"screenshot", win, testpaths::Native(std::string(VT_SOURCE_DIR) +
-                                              "/build/screenshots/manager-background-page.png")});
+  EXPECT_TRUE(wintest::WaitUntil([&] { return ListView_GetNextItem(list, -1, LVNI_SELECTED) == 0; },
+                                 10000));
+  Drive({"screenshot", win,
+         testpaths::Native(std::string(VT_SOURCE_DIR) +
+                           "/build/screenshots/manager-background-page.png")});
 
   // Check all three with the keyboard.
   Drive({"keys", win, "HOME", "SPACE", "DOWN", "SPACE", "DOWN", "SPACE"});
@@ -120,14 +123,20 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
   HWND pickerTree = FindWindowExA(pickerWnd, nullptr, "SysTreeView32", nullptr);
   ASSERT_NE(pickerTree, nullptr);
   auto selected = [&](const std::string& want) {
-    return wintest::WaitUntil([&] { return Drive({"tree-selected", Handle(pickerTree)}) == want; }, 20000);
+    return wintest::WaitUntil(
+        [&] {
+          return Drive({"tree-selected", Handle(pickerTree)}) == want;
+        },
+        20000);
   };
   ASSERT_TRUE(selected(name)) << Drive({"tree-selected", Handle(pickerTree)});
   HTREEITEM folderItem = TreeView_GetSelection(pickerTree);
   PostMessageA(pickerTree, WM_KEYDOWN, VK_RIGHT, 1);
   PostMessageA(pickerTree, WM_KEYUP, VK_RIGHT, 0xC0000001);
   ASSERT_TRUE(wintest::WaitUntil(
-      [&] { return (TreeView_GetItemState(pickerTree, folderItem, TVIS_EXPANDED) & TVIS_EXPANDED) != 0; },
+      [&] {
+        return (TreeView_GetItemState(pickerTree, folderItem, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+      },
       10000));
   Drive({"chars", Handle(pickerTree), "card"});
   ASSERT_TRUE(selected("card")) << Drive({"tree-selected", Handle(pickerTree)});
@@ -149,7 +158,8 @@ TEST(ManagerBackgroundPage, SaveFromAClickToTheFilesOnTheCard) {
   HWND progress = GetDlgItem(GetParent(list), kProgress);
   EXPECT_EQ(SendMessageA(progress, PBM_GETPOS, 0, 0), 3) << "full while the message shows";
   Drive({"keys", box, "ENTER"});
-  EXPECT_TRUE(wintest::WaitUntil([&] { return SendMessageA(progress, PBM_GETPOS, 0, 0) == 0; }, 10000))
+  EXPECT_TRUE(
+      wintest::WaitUntil([&] { return SendMessageA(progress, PBM_GETPOS, 0, 0) == 0; }, 10000))
       << "the bar goes back to 0 once the message is closed";
 
   for (const char* ebj : {"beach.ebj", "logo.ebj", "sunset.ebj"}) {

@@ -45,8 +45,9 @@ int wmain(int argc, wchar_t** argv) {
     args.push_back(a);
   }
 
-  HANDLE reader = CreateFileW(outFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE reader = CreateFileW(outFile.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   if (reader == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "bridge: no temporary file\n");
     return 127;

@@ -32,7 +32,8 @@ const DWORD kStatusLinePause = 40;
 
 void Out(const std::string& text) {
   DWORD n = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &n,
+            nullptr);
 }
 
 std::string FirstWord(const std::wstring& path) {
@@ -44,11 +45,14 @@ std::string FirstWord(const std::wstring& path) {
   return buf;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void Status(int p) {
   char line[96];
-  std::snprintf(line, sizeof line, "Pos:   %d.0s    %3df (%2d%%)  25.00fps Trem:   0min   0mb\r", p / 20, p, p);
+  std::snprintf(line, sizeof line, "Pos:   %d.0s    %3df (%2d%%)  25.00fps Trem:   0min   0mb\r",
+                p / 20, p, p);
   Out(line);
   Sleep(150);
 }
@@ -72,7 +76,8 @@ int Relay(const std::wstring& program) {
   std::vector<wchar_t> buf(line.begin(), line.end());
   buf.push_back(L'\0');
   PROCESS_INFORMATION pi{};
-  BOOL started = CreateProcessW(nullptr, buf.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  BOOL started =
+      CreateProcessW(nullptr, buf.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   CloseHandle(write);
   if (!started) {
     CloseHandle(read);

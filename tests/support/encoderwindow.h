@@ -74,8 +74,10 @@ class BoxAnswerer {
     auto* me = reinterpret_cast<BoxAnswerer*>(self);
     wchar_t cls[32] = {};
     GetClassNameW(wnd, cls, 32);
-    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd) || !GetDlgItem(wnd, 0xFFFF)) return TRUE;
-    if (std::find(me->m_done.begin(), me->m_done.end(), wnd) == me->m_done.end()) me->m_found.push_back(wnd);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd) || !GetDlgItem(wnd, 0xFFFF))
+      return TRUE;
+    if (std::find(me->m_done.begin(), me->m_done.end(), wnd) == me->m_done.end())
+      me->m_found.push_back(wnd);
     return TRUE;
   }
   void Handle(HWND box) {
@@ -118,7 +120,8 @@ class QueueMarker {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"vt-queue-marker";
     RegisterClassW(&wc);
-    m_wnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    m_wnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            wc.hInstance, nullptr);
   }
   ~QueueMarker() { DestroyWindow(m_wnd); }
   // Posts a mark; Passed(mark) once the test's thread has taken it, and so
@@ -150,8 +153,8 @@ class QueueMarker {
 // A handle of the process that `redirector` runs now (none: nullptr).
 inline HANDLE ChildOf(const CRedirector& redirector) {
   HANDLE child = nullptr;
-  DuplicateHandle(GetCurrentProcess(), redirector.m_hChildProcess.load(), GetCurrentProcess(), &child, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
+  DuplicateHandle(GetCurrentProcess(), redirector.m_hChildProcess.load(), GetCurrentProcess(),
+                  &child, 0, FALSE, DUPLICATE_SAME_ACCESS);
   return child;
 }
 

@@ -18,13 +18,14 @@ class Micsim {
            std::to_string(++counter);
     std::string args = "--pipe \"" + name + "\" \"" + store + "\" " + faults;
     started = process.Start(wintest::ExeDir() + "micsim.exe", args);
-    ready = started && wintest::WaitUntil(
-                           [&] {
-                             for (const std::string& n : {name, name + "\\PIPE01", name + "\\PIPE00"})
-                               if (!WaitNamedPipeA(n.c_str(), 50)) return false;
-                             return true;
-                           },
-                           15000);
+    ready =
+        started && wintest::WaitUntil(
+                       [&] {
+                         for (const std::string& n : {name, name + "\\PIPE01", name + "\\PIPE00"})
+                           if (!WaitNamedPipeA(n.c_str(), 50)) return false;
+                         return true;
+                       },
+                       15000);
     SetEnvironmentVariableA("VT_DEVICE_PATH", name.c_str());
   }
   ~Micsim() {

@@ -80,8 +80,8 @@ inline HWND CreateHostWindow(const char* title, int width, int height) {
   wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   wc.lpszClassName = "VtPageHost";
   RegisterClassA(&wc);
-  return CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, width,
-                         height, nullptr, nullptr, wc.hInstance, nullptr);
+  return CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
+                         width, height, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
 }  // namespace pagehost

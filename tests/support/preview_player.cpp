@@ -18,9 +18,9 @@
 //
 // Environment:
 //   VT_PREVIEW_<NAME>=colorspace   prints "Could not find matching colorspace"
-//                    =error        prints "Error opening/initializing the selected video_out (-vo) device."
-//                    =silent       never opens the output and prints nothing
-//                    =nowindow     opens the output but never shows its window
+//                    =error        prints "Error opening/initializing the selected video_out (-vo)
+//                    device." =silent       never opens the output and prints nothing =nowindow
+//                    opens the output but never shows its window
 //     (NAME upper-cased: VT_PREVIEW_DIRECT3D, VT_PREVIEW_GL, VT_PREVIEW_GL2);
 //     a failing player waits to be ended (at most 30 s).
 //   VT_PREVIEW_LOG=FILE   appends "start NAME", "key right", "key left", "quit", "end".
@@ -48,7 +48,8 @@ const double kDefaultSeekSeconds = 10.0;
 
 void Out(const std::string& text) {
   DWORD n = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &n,
+            nullptr);
 }
 
 std::wstring Env(const std::wstring& name) {
@@ -60,8 +61,8 @@ std::wstring Env(const std::wstring& name) {
 void Log(const std::string& line) {
   std::wstring file = Env(L"VT_PREVIEW_LOG");
   if (file.empty()) return;
-  HANDLE h = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_ALWAYS, 0, nullptr);
+  HANDLE h = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_ALWAYS, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
   std::string text = line + "\n";
   DWORD n = 0;
@@ -78,7 +79,8 @@ std::wstring Folder() {
 
 // The identification run: the bridge with the same arguments and handles.
 int Identify() {
-  std::wstring line = L"\"" + Folder() + L"identify\\mplayer.exe\"" + cmdline::ArgumentsAfterProgram();
+  std::wstring line =
+      L"\"" + Folder() + L"identify\\mplayer.exe\"" + cmdline::ArgumentsAfterProgram();
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -131,8 +133,8 @@ bool StartDecoding(const std::wstring& source, Video* v) {
   v->height = (kFrameWidth * h / w + 1) / 2 * 2;
   v->framesFile = unixrun::TempFile(L"pvf");
   v->frames = CreateFileW(v->framesFile.c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                          0, nullptr);
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
   char filter[96];
   std::snprintf(filter, sizeof filter, "fps=%d,scale=%d:%d", kFramesPerSecond, v->width, v->height);
   std::string decode = "exec ffmpeg -nostdin -v error -y -i \"$0\" -vf " + std::string(filter) +
@@ -164,7 +166,7 @@ struct Player {
   // screen; the pictures go to a pop-up of our own laid over the child,
   // owned by the top-level window it belongs to.
   HWND screen = nullptr;
-  double position = 0;      // seconds
+  double position = 0;  // seconds
   DWORD lastTick = 0;
   bool quit = false;
   double seekSeconds = kDefaultSeekSeconds;  // VT_PREVIEW_SEEK
@@ -253,7 +255,8 @@ void Tick() {
     InvalidateRect(p.screen, nullptr, FALSE);
   }
   char line[160];
-  std::snprintf(line, sizeof line, "A:%6.1f V:%6.1f A-V:  0.000 ct:  0.000   0/  0  0%%  0%%  0.0%% 0 0 \r",
+  std::snprintf(line, sizeof line,
+                "A:%6.1f V:%6.1f A-V:  0.000 ct:  0.000   0/  0  0%%  0%%  0.0%% 0 0 \r",
                 p.position, p.position);
   Out(line);
 }
@@ -266,14 +269,16 @@ int Play(const std::wstring& vo, HWND parent, const std::wstring& file) {
   std::wstring mode = Env(L"VT_PREVIEW_" + upper);
   Out("MPlayer stand-in for the preview\nPlaying " + unixrun::Narrow(file) + ".\n");
   if (mode == L"colorspace" || mode == L"error" || mode == L"silent") {
-    if (mode == L"colorspace") Out("Could not find matching colorspace - retrying with -vf scale...\n");
+    if (mode == L"colorspace")
+      Out("Could not find matching colorspace - retrying with -vf scale...\n");
     if (mode == L"error") Out("Error opening/initializing the selected video_out (-vo) device.\n");
     Sleep(30000);
     return 1;
   }
   Player& p = g_player;
   p.parent = parent;
-  if (std::wstring seek = Env(L"VT_PREVIEW_SEEK"); !seek.empty()) p.seekSeconds = _wtof(seek.c_str());
+  if (std::wstring seek = Env(L"VT_PREVIEW_SEEK"); !seek.empty())
+    p.seekSeconds = _wtof(seek.c_str());
   if (std::wstring speed = Env(L"VT_PREVIEW_SPEED"); !speed.empty()) p.speed = _wtof(speed.c_str());
   if (!StartDecoding(file, &p.video)) {
     Out("Cannot open file\n");
@@ -297,11 +302,13 @@ int Play(const std::wstring& vo, HWND parent, const std::wstring& file) {
   RegisterClassW(&wc);
   RECT rc{};
   GetClientRect(parent, &rc);
-  p.wnd = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kPlayerWindowName, kPlayerWindowName, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom,
-                          parent, nullptr, wc.hInstance, nullptr);
+  p.wnd = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kPlayerWindowName, kPlayerWindowName,
+                          WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom, parent, nullptr,
+                          wc.hInstance, nullptr);
   if (!p.wnd) return 1;
-  p.screen = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPlayerWindowName, L"", WS_POPUP, 0, 0, 0, 0,
-                             GetAncestor(parent, GA_ROOT), nullptr, wc.hInstance, nullptr);
+  p.screen =
+      CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPlayerWindowName, L"", WS_POPUP, 0, 0,
+                      0, 0, GetAncestor(parent, GA_ROOT), nullptr, wc.hInstance, nullptr);
   p.lastTick = GetTickCount();
   SetTimer(nullptr, 0, 1000 / kFramesPerSecond, nullptr);
   MSG msg;

@@ -19,9 +19,10 @@ class StreamInfo {
  public:
   explicit StreamInfo(const std::wstring& file) {
     std::string text;
-    unixrun::RunShell("ffprobe -v error -show_entries stream=codec_type,codec_name,codec_tag_string,"
-                      "width,height,r_frame_rate,bit_rate:format=duration -of default=nw=1 \"$0\"",
-                      {unixrun::Widen(unixrun::UnixPath(file))}, &text);
+    unixrun::RunShell(
+        "ffprobe -v error -show_entries stream=codec_type,codec_name,codec_tag_string,"
+        "width,height,r_frame_rate,bit_rate:format=duration -of default=nw=1 \"$0\"",
+        {unixrun::Widen(unixrun::UnixPath(file))}, &text);
     size_t at = 0;
     while (at < text.size()) {
       size_t end = text.find('\n', at);
@@ -52,8 +53,8 @@ constexpr char kUpperQuarter[] = "crop=iw:ih/4:0:0";
 // The grey levels of a band of the frame shown at `seconds`.
 inline std::string Band(const std::wstring& file, double seconds, const char* band) {
   std::string pixels;
-  std::string script = "ffmpeg -nostdin -v error -ss " + std::to_string(seconds) + " -i \"$0\" -frames:v 1 -vf \"" +
-                       band + ",format=gray\" -f rawvideo -";
+  std::string script = "ffmpeg -nostdin -v error -ss " + std::to_string(seconds) +
+                       " -i \"$0\" -frames:v 1 -vf \"" + band + ",format=gray\" -f rawvideo -";
   unixrun::RunShell(script, {unixrun::Widen(unixrun::UnixPath(file))}, &pixels);
   return pixels;
 }
@@ -72,11 +73,14 @@ inline int PixelsApart(const std::string& a, const std::string& b) {
 inline std::vector<uint32_t> ScreenPixels(const RECT& r) {
   std::string rgb;
   char crop[64];
-  std::snprintf(crop, sizeof crop, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
-  unixrun::RunShell(std::string("import -window root -crop ") + crop + " +repage -depth 8 rgb:-", {}, &rgb);
+  std::snprintf(crop, sizeof crop, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left,
+                r.top);
+  unixrun::RunShell(std::string("import -window root -crop ") + crop + " +repage -depth 8 rgb:-",
+                    {}, &rgb);
   std::vector<uint32_t> pixels(rgb.size() / 3);
   for (size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = uint32_t(uint8_t(rgb[i * 3])) << 16 | uint32_t(uint8_t(rgb[i * 3 + 1])) << 8 | uint8_t(rgb[i * 3 + 2]);
+    pixels[i] = uint32_t(uint8_t(rgb[i * 3])) << 16 | uint32_t(uint8_t(rgb[i * 3 + 1])) << 8 |
+                uint8_t(rgb[i * 3 + 2]);
   return pixels;
 }
 

@@ -44,9 +44,11 @@ class Recording {
     m_pidFile = unixrun::TempFile(L"pid");
     // A null sink's monitor runs on the sink's clock whether anything plays
     // or not, so the file grows at 96 000 bytes a second from here on.
-    if (!unixrun::StartShell("echo $$ >\"$1\"; exec parec --device=vt.monitor --format=s16le --rate=48000 "
-                             "--channels=1 --latency-msec=10 --raw >\"$0\"",
-                             {unixrun::Widen(unixrun::UnixPath(m_file)), unixrun::Widen(unixrun::UnixPath(m_pidFile))}))
+    if (!unixrun::StartShell(
+            "echo $$ >\"$1\"; exec parec --device=vt.monitor --format=s16le --rate=48000 "
+            "--channels=1 --latency-msec=10 --raw >\"$0\"",
+            {unixrun::Widen(unixrun::UnixPath(m_file)),
+             unixrun::Widen(unixrun::UnixPath(m_pidFile))}))
       return false;
     m_running = true;
     for (int i = 0; i < 500 && Bytes() < 960; ++i) Sleep(10);
@@ -58,8 +60,8 @@ class Recording {
     if (!m_running) return m_samples;
     m_running = false;
     std::string out;
-    unixrun::RunShell("kill \"$(cat \"$0\")\" 2>/dev/null; sleep 0.2", {unixrun::Widen(unixrun::UnixPath(m_pidFile))},
-                      &out);
+    unixrun::RunShell("kill \"$(cat \"$0\")\" 2>/dev/null; sleep 0.2",
+                      {unixrun::Widen(unixrun::UnixPath(m_pidFile))}, &out);
     FILE* f = _wfopen(m_file.c_str(), L"rb");
     if (f) {
       int16_t buf[4096];
@@ -102,7 +104,8 @@ class Recording {
  private:
   uint64_t Bytes() const {
     WIN32_FILE_ATTRIBUTE_DATA a;
-    if (m_file.empty() || !GetFileAttributesExW(m_file.c_str(), GetFileExInfoStandard, &a)) return 0;
+    if (m_file.empty() || !GetFileAttributesExW(m_file.c_str(), GetFileExInfoStandard, &a))
+      return 0;
     return (uint64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
   }
 

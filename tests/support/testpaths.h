@@ -54,20 +54,23 @@ inline std::string TempPath(const std::string& name, Place place = Place::kTempF
   std::filesystem::path temp = std::filesystem::temp_directory_path();
   std::string dir = (place == Place::kDriveRoot ? temp.root_path() : temp).string();
   if (!dir.empty() && dir.back() != kSep) dir += kSep;
-  return dir + "vt-" + std::to_string(
+  return dir + "vt-" +
+         std::to_string(
 #ifdef _WIN32
-                           static_cast<long>(_getpid())
+             static_cast<long>(_getpid())
 #else
-                           static_cast<long>(getpid())
+             static_cast<long>(getpid())
 #endif
-                           ) +
+                 ) +
          "-" + std::to_string(counter++) + "-" + name;
 }
 
 // A temporary file path removed at the end of the scope.
 class TempFile {
  public:
-  explicit TempFile(const std::string& name) : m_path(TempPath(name)) { std::remove(m_path.c_str()); }
+  explicit TempFile(const std::string& name) : m_path(TempPath(name)) {
+    std::remove(m_path.c_str());
+  }
   ~TempFile() { std::remove(m_path.c_str()); }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;

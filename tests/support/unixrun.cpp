@@ -69,7 +69,8 @@ bool StartShell(const std::string& script, const std::vector<std::wstring>& args
   PROCESS_INFORMATION pi{};
   std::vector<wchar_t> line(cmd.begin(), cmd.end());
   line.push_back(L'\0');
-  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi))
     return false;
   if (pi.hThread) CloseHandle(pi.hThread);
   if (pi.hProcess) CloseHandle(pi.hProcess);

@@ -168,8 +168,8 @@ Process::~Process() { Kill(); }
 
 std::wstring Utf8ToWide(const std::string& text) { return utf8::ToWide(text); }
 
-bool RunCapture(const std::string& exe, const std::string& args, RunResult* result,
-                DWORD timeoutMs, const std::string& cwd) {
+bool RunCapture(const std::string& exe, const std::string& args, RunResult* result, DWORD timeoutMs,
+                const std::string& cwd) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
   if (!CreatePipe(&outRead, &outWrite, &sa, 0)) return false;
@@ -359,8 +359,8 @@ Capture CaptureWindowRect(HWND wnd, const RECT& rect) {
   RECT frame;
   if (top == nullptr || !GetWindowRect(top, &frame)) return Capture();
   fw::WholeWindowDC dc(top);
-  return CaptureFrom(dc.get(), rect.left - frame.left, rect.top - frame.top,
-                     rect.right - rect.left, rect.bottom - rect.top);
+  return CaptureFrom(dc.get(), rect.left - frame.left, rect.top - frame.top, rect.right - rect.left,
+                     rect.bottom - rect.top);
 }
 
 bool SaveBmp(const Capture& cap, const std::string& path) {
@@ -412,9 +412,11 @@ bool MakeFoldersFor(const std::string& file) {
   size_t slash = path.find_last_of('\\');
   if (slash == std::string::npos || slash < 3) return true;  // a drive's root
   // Each folder from the top down; those that are there already are fine.
-  for (size_t at = path.find('\\', 3); at != std::string::npos && at <= slash; at = path.find('\\', at + 1)) {
+  for (size_t at = path.find('\\', 3); at != std::string::npos && at <= slash;
+       at = path.find('\\', at + 1)) {
     std::string folder = path.substr(0, at);
-    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
   }
   return true;
 }

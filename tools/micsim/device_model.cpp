@@ -87,7 +87,8 @@ bool DeviceModel::Load(std::string* error) {
     std::string field;
     while (std::getline(ss, field, '\t')) f.push_back(field);
     if (f.size() != 7) {
-      if (error) *error = "records.tsv line " + std::to_string(lineNo) + ": want 7 tab-separated fields";
+      if (error)
+        *error = "records.tsv line " + std::to_string(lineNo) + ": want 7 tab-separated fields";
       return false;
     }
     RecordEntry e{};
@@ -273,7 +274,8 @@ void DeviceModel::HandleRaw(const uint8_t* p) {
       ReplyValue(code, 1);
       break;
     case RAW_REC_LIST_DATA: {
-      if (m_faults.slowListMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.slowListMs));
+      if (m_faults.slowListMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.slowListMs));
       if (m_faults.hold) m_faults.hold();
       std::vector<uint8_t> list = ListAnswer();
       size_t pos = 0;
@@ -354,7 +356,8 @@ void DeviceModel::HandleTransfer(const uint8_t* p) {
   switch (c.subCommand) {
     case P_READ: {
       ++m_readCount;
-      if (m_faults.slowReadMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.slowReadMs));
+      if (m_faults.slowReadMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.slowReadMs));
       if (m_faults.hold) m_faults.hold();
       if (!m_file || c.param2 == 0 || c.param2 > kBulkPieceBytes || c.param1 > m_fileSize ||
           c.param2 > m_fileSize - c.param1) {
@@ -411,7 +414,8 @@ void DeviceModel::HandleTransfer(const uint8_t* p) {
     }
     case P_TEST_START:
       Answer(kTransferAccepted);
-      m_testBlocksLeft = static_cast<uint32_t>(static_cast<uint64_t>(c.param1) * c.param2 / kTestBlock);
+      m_testBlocksLeft =
+          static_cast<uint32_t>(static_cast<uint64_t>(c.param1) * c.param2 / kTestBlock);
       break;
     case P_TEST_END:
       m_testBlocksLeft = 0;

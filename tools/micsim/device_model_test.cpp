@@ -139,7 +139,8 @@ TEST_F(Device, GuardsItsDataAndItsStore) {
   EXPECT_EQ(TransferAnswer::Decode(answer).status, kTransferAccepted);
   Bytes data(100);
   ASSERT_EQ(usb->ReadBulk(data.data(), 100), 1);
-  TransferCommand{P_CHECK, static_cast<uint16_t>(DataSum16(data.data(), 100) + 1), 0, 100}.Encode(cmd);
+  TransferCommand{P_CHECK, static_cast<uint16_t>(DataSum16(data.data(), 100) + 1), 0, 100}.Encode(
+      cmd);
   ASSERT_EQ(usb->vtusb_cmd_set(cmd, answer, 1), 1);
   EXPECT_NE(TransferAnswer::Decode(answer).status, kTransferAccepted);
   // A read past the end of the file is refused.
@@ -227,8 +228,10 @@ DeviceFaults Vanish(uint64_t bytes) {
 INSTANTIATE_TEST_SUITE_P(
     Device, Faults,
     ::testing::Values(
-        FaultCase{"refused_first_read", Refuse(1), "vtusb_cmd_set >> Fail. >> [ucCmd:0x50],[ulParam1:0x00]"},
-        FaultCase{"refused_second_check", Refuse(4), "vtusb_cmd_set >> Fail. >> [ucCmd:0x50],[ulParam1:0x0e]"},
+        FaultCase{"refused_first_read", Refuse(1),
+                  "vtusb_cmd_set >> Fail. >> [ucCmd:0x50],[ulParam1:0x00]"},
+        FaultCase{"refused_second_check", Refuse(4),
+                  "vtusb_cmd_set >> Fail. >> [ucCmd:0x50],[ulParam1:0x0e]"},
         // Raw commands: 1 the list, 2 SetCS, 3 nothing (Set_Path has no answer), 3 FS_OPEN.
         FaultCase{"zero_length_open", ZeroRaw(3), nullptr},
         FaultCase{"short_read", Short(2), "ReadFile >> nBytesRead[0]"},

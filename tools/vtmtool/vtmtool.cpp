@@ -142,7 +142,8 @@ int CommandSave(const char* dir, int count, char** songs) {
     });
     progress.Done();
     if (!read) {
-      std::fprintf(stderr, "vtmtool: reading song %05u (%s) from the microphone failed; not saved\n",
+      std::fprintf(stderr,
+                   "vtmtool: reading song %05u (%s) from the microphone failed; not saved\n",
                    e->songNumber, e->FileName().c_str());
       return 1;
     }
@@ -180,7 +181,8 @@ const char* BaseName(const char* path) {
 int CommandWav(const char* in, const char* out) {
   int type = RecordTypeOf(BaseName(in));
   if (type == kRecordOther) {
-    std::fprintf(stderr, "vtmtool: %s is not a recording file (its name has no .ADP or .MP2)\n", in);
+    std::fprintf(stderr, "vtmtool: %s is not a recording file (its name has no .ADP or .MP2)\n",
+                 in);
     return 1;
   }
   std::vector<uint8_t> data;
@@ -227,7 +229,7 @@ int CommandEbj(const char* card, int count, char** pictures) {
     const char* reason = nullptr;
     if (!listed)
       reason = HasPictureExtension(BaseName(path)) ? "not a picture (content not recognised)"
-                                                    : "not a picture (extension not accepted)";
+                                                   : "not a picture (extension not accepted)";
     else if (!ConvertToEbj(folder.c_str(), &item))
       reason = "conversion failed";
     if (reason) {

@@ -69,7 +69,8 @@ TEST(VtmtoolWav, DeviceRecordingFilesOfBothTypes) {
   ASSERT_EQ(a.size(), frames * 2);
   ASSERT_LE(frames, voice.size());
   size_t mismatches = 0;
-  for (size_t i = 0; i < frames; ++i) mismatches += (a[2 * i] != voice[i]) + (a[2 * i + 1] != voice[i]);
+  for (size_t i = 0; i < frames; ++i)
+    mismatches += (a[2 * i] != voice[i]) + (a[2 * i + 1] != voice[i]);
   EXPECT_EQ(mismatches, 0u);
 
   r = Vtmtool("wav " + Q(dir / "rec2.mp2") + " " + Q(dir / "b.wav"));
@@ -93,10 +94,11 @@ TEST(VtmtoolWav, ClearMessagesOnBadInput) {
     std::string args;
     const char* says;
   };
-  for (const Case& c : {Case{"wav " + Q(dir / "notes.txt") + " " + Q(dir / "x.wav"), "not a recording"},
-                        Case{"wav " + Q(dir / "tiny.adp") + " " + Q(dir / "x.wav"), "too short"},
-                        Case{"wav " + Q(dir / "missing.adp") + " " + Q(dir / "x.wav"), "cannot read"},
-                        Case{"wav", "usage"}}) {
+  for (const Case& c :
+       {Case{"wav " + Q(dir / "notes.txt") + " " + Q(dir / "x.wav"), "not a recording"},
+        Case{"wav " + Q(dir / "tiny.adp") + " " + Q(dir / "x.wav"), "too short"},
+        Case{"wav " + Q(dir / "missing.adp") + " " + Q(dir / "x.wav"), "cannot read"},
+        Case{"wav", "usage"}}) {
     wintest::RunResult r = Vtmtool(c.args);
     EXPECT_NE(r.exitCode, 0u) << c.args;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
@@ -111,8 +113,8 @@ TEST(VtmtoolEbj, ConvertsWhatThePageWouldListIntoBackground) {
   { std::ofstream(src / "fake.jpg") << "not a picture"; }
   { std::ofstream(src / "notes.txt") << "text"; }
 
-  wintest::RunResult r = Vtmtool("ebj " + Q(card.path()) + " " + Q(src / "beach.day.PNG") + " " +
-                             Q(src / "big.tga"));
+  wintest::RunResult r =
+      Vtmtool("ebj " + Q(card.path()) + " " + Q(src / "beach.day.PNG") + " " + Q(src / "big.tga"));
   EXPECT_EQ(r.exitCode, 0u) << r.output;
   EXPECT_NE(r.output.find("beach.day.PNG: ok"), std::string::npos) << r.output;
   EXPECT_TRUE(fs::exists(card / "BACKGROUND\\beach.day.ebj"));

@@ -19,8 +19,9 @@
 namespace {
 
 int Usage() {
-  std::fwprintf(stderr, L"usage: zetool identify FILE\n"
-                        L"       zetool convert [--quality high|normal|low] FILE...\n");
+  std::fwprintf(stderr,
+                L"usage: zetool identify FILE\n"
+                L"       zetool convert [--quality high|normal|low] FILE...\n");
   return 2;
 }
 
@@ -32,11 +33,11 @@ void Out(const std::wstring& text) {
   if (GetConsoleMode(h, &mode)) {
     WriteConsoleW(h, text.c_str(), static_cast<DWORD>(text.size()), &n, nullptr);
   } else {
-    int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
+    int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
     std::string s(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &s[0], bytes, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &s[0], bytes,
+                        nullptr, nullptr);
     WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &n, nullptr);
   }
 }
@@ -187,10 +188,14 @@ int wmain(int argc, wchar_t** argv) {
       std::wstring a = argv[i];
       if (a == L"--quality" && i + 1 < argc) {
         std::wstring q = argv[++i];
-        if (q == L"high") quality = 0;
-        else if (q == L"normal") quality = 1;
-        else if (q == L"low") quality = 2;
-        else return Usage();
+        if (q == L"high")
+          quality = 0;
+        else if (q == L"normal")
+          quality = 1;
+        else if (q == L"low")
+          quality = 2;
+        else
+          return Usage();
       } else {
         files.push_back(a);
       }

@@ -48,7 +48,8 @@ TEST_F(Zetool, ConvertLogsLikeTheEncoderAndExitsByTheOutcome) {
   EXPECT_EQ(r.exitCode, 1u) << "one file was not converted";
   EXPECT_EQ(r.output.find("\nclip.mp4 file converting..."), 0u) << r.output;
   EXPECT_NE(r.output.find("OK.\n"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("\nfake.avi file converting...Unsupported file.\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\nfake.avi file converting...Unsupported file.\n"), std::string::npos)
+      << r.output;
   EXPECT_NE(r.output.find("\n1 file(s) converted.\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("%\n"), std::string::npos) << "a percentage per line when not a terminal";
   EXPECT_TRUE(fs::exists(videos / "VT_clip.mp4.avi"));

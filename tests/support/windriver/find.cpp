@@ -144,7 +144,7 @@ HWND FindControl(HWND parent, const std::string& arg) {
             parent,
             [](HWND w, LPARAM lp) -> BOOL {
               auto* s = reinterpret_cast<State*>(lp);
-              bool hit = s->id >= 0 ? GetDlgCtrlID(w) == s->id
+              bool hit = s->id >= 0        ? GetDlgCtrlID(w) == s->id
                          : !s->cls.empty() ? wintest::ClassName(w) == s->cls
                                            : Text(w) == s->text;
               if (hit) s->found = w;
@@ -204,9 +204,8 @@ int CmdWindows(const Args& a) {
     RECT r;
     GetWindowRect(w, &r);
     std::printf("%s pid=%lu visible=%d rect=%ld,%ld,%ld,%ld class=\"%s\" title=\"%s\"\n",
-                Hex(w).c_str(), owner, IsWindowVisible(w) ? 1 : 0, r.left, r.top,
-                r.right - r.left, r.bottom - r.top, wintest::ClassName(w).c_str(),
-                Text(w).c_str());
+                Hex(w).c_str(), owner, IsWindowVisible(w) ? 1 : 0, r.left, r.top, r.right - r.left,
+                r.bottom - r.top, wintest::ClassName(w).c_str(), Text(w).c_str());
   }
   return 0;
 }
@@ -240,16 +239,15 @@ int CmdInfo(const Args& a) {
   SendMessageTimeoutA(w, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &check);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
-  std::printf("hwnd=%s\npid=%lu\nclass=%s\nid=%d\ntext=%s\nvisible=%d\nenabled=%d\ntopmost=%d\n"
-              "iconic=%d\nzoomed=%d\ncheck=%d\nrect=%ld %ld %ld %ld\nclient=%ld %ld\n"
-              "style=0x%08lx\nexstyle=0x%08lx\n",
-              Hex(w).c_str(), pid, wintest::ClassName(w).c_str(), GetDlgCtrlID(w),
-              Text(w).c_str(),
-              IsWindowVisible(w) ? 1 : 0, IsWindowEnabled(w) ? 1 : 0,
-              (ex & WS_EX_TOPMOST) ? 1 : 0, IsIconic(w) ? 1 : 0, IsZoomed(w) ? 1 : 0,
-              static_cast<int>(check), r.left, r.top, r.right - r.left, r.bottom - r.top,
-              c.right, c.bottom, static_cast<unsigned long>(style),
-              static_cast<unsigned long>(ex));
+  std::printf(
+      "hwnd=%s\npid=%lu\nclass=%s\nid=%d\ntext=%s\nvisible=%d\nenabled=%d\ntopmost=%d\n"
+      "iconic=%d\nzoomed=%d\ncheck=%d\nrect=%ld %ld %ld %ld\nclient=%ld %ld\n"
+      "style=0x%08lx\nexstyle=0x%08lx\n",
+      Hex(w).c_str(), pid, wintest::ClassName(w).c_str(), GetDlgCtrlID(w), Text(w).c_str(),
+      IsWindowVisible(w) ? 1 : 0, IsWindowEnabled(w) ? 1 : 0, (ex & WS_EX_TOPMOST) ? 1 : 0,
+      IsIconic(w) ? 1 : 0, IsZoomed(w) ? 1 : 0, static_cast<int>(check), r.left, r.top,
+      r.right - r.left, r.bottom - r.top, c.right, c.bottom, static_cast<unsigned long>(style),
+      static_cast<unsigned long>(ex));
   return 0;
 }
 

@@ -67,10 +67,10 @@ struct KeyName {
   WORD vk;
 };
 const KeyName kKeys[] = {
-    {"ESC", VK_ESCAPE}, {"ENTER", VK_RETURN}, {"TAB", VK_TAB},       {"SPACE", VK_SPACE},
-    {"BACK", VK_BACK},  {"DEL", VK_DELETE},   {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT},
-    {"UP", VK_UP},      {"DOWN", VK_DOWN},    {"HOME", VK_HOME},     {"END", VK_END},
-    {"ALT", VK_MENU},   {"CTRL", VK_CONTROL}, {"SHIFT", VK_SHIFT},   {"APPS", VK_APPS},
+    {"ESC", VK_ESCAPE}, {"ENTER", VK_RETURN}, {"TAB", VK_TAB},     {"SPACE", VK_SPACE},
+    {"BACK", VK_BACK},  {"DEL", VK_DELETE},   {"LEFT", VK_LEFT},   {"RIGHT", VK_RIGHT},
+    {"UP", VK_UP},      {"DOWN", VK_DOWN},    {"HOME", VK_HOME},   {"END", VK_END},
+    {"ALT", VK_MENU},   {"CTRL", VK_CONTROL}, {"SHIFT", VK_SHIFT}, {"APPS", VK_APPS},
 };
 
 // "ESC", "A", "F4", "ALT+F4", "CTRL+A" into virtual keys (modifiers first).
@@ -182,7 +182,8 @@ int CmdDrag(const Args& a) {
   sent = MouseAt(r.left + from.x, r.top + from.y, MOUSEEVENTF_LEFTDOWN) && sent;
   for (int i = 1; i <= steps; ++i)
     sent = MouseAt(r.left + from.x + (to.x - from.x) * i / steps,
-                   r.top + from.y + (to.y - from.y) * i / steps, 0) && sent;
+                   r.top + from.y + (to.y - from.y) * i / steps, 0) &&
+           sent;
   sent = MouseAt(r.left + to.x, r.top + to.y, MOUSEEVENTF_LEFTUP) && sent;
   Sleep(200);
   if (!sent) Fail("the mouse input could not be sent%s", "");
@@ -211,7 +212,8 @@ int CmdChars(const Args& a) {
   HWND w = Target(Args(a.begin(), a.end() - 1));
   if (!w || !WaitUsable(w, a[a.size() - 2])) return 1;
   for (char c : a.back())
-    if (!PostMessageA(w, WM_CHAR, static_cast<unsigned char>(c), 1)) return Fail("cannot post to \"%s\"", a[0]), 1;
+    if (!PostMessageA(w, WM_CHAR, static_cast<unsigned char>(c), 1))
+      return Fail("cannot post to \"%s\"", a[0]), 1;
   return 0;
 }
 
@@ -254,9 +256,12 @@ int CmdShow(const Args& a) {
   if (!ShowWindowAsync(w, cmd)) return Fail("cannot ask \"%s\" to change its state", a[0]), 1;
   auto reached = [&] {
     switch (cmd) {
-      case SW_MINIMIZE: return IsIconic(w) != FALSE;
-      case SW_MAXIMIZE: return IsZoomed(w) != FALSE;
-      default: return !IsIconic(w) && !IsZoomed(w) && IsWindowVisible(w);
+      case SW_MINIMIZE:
+        return IsIconic(w) != FALSE;
+      case SW_MAXIMIZE:
+        return IsZoomed(w) != FALSE;
+      default:
+        return !IsIconic(w) && !IsZoomed(w) && IsWindowVisible(w);
     }
   };
   if (wintest::WaitUntil(reached, g_timeout)) return 0;

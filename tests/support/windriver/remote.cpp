@@ -29,8 +29,8 @@ class RemoteMemory {
     m_process.reset(
         OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
     if (m_process)
-      m_address = static_cast<char*>(VirtualAllocEx(m_process.get(), nullptr, size,
-                                                    MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+      m_address = static_cast<char*>(
+          VirtualAllocEx(m_process.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   }
   ~RemoteMemory() {
     if (m_address) VirtualFreeEx(m_process.get(), m_address, 0, MEM_RELEASE);
@@ -64,7 +64,8 @@ bool SetRowState(HWND list, long row, UINT state, UINT mask) {
   item.state = state;
   item.stateMask = mask;
   return mem.ok() && mem.Write(&item, sizeof item) &&
-         SendTimeout(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(mem.at()));
+         SendTimeout(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(mem.at()));
 }
 
 // The text of a tree view's selected item ("" when none), read through
@@ -96,7 +97,8 @@ int CmdDrop(const Args& a) {
   for (size_t i = 1; i < a.size(); ++i) {
     wchar_t full[MAX_PATH];
     std::wstring wide = wintest::Utf8ToWide(a[i]);
-    if (!GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr)) return Fail("bad path \"%s\"", a[i]), 2;
+    if (!GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr))
+      return Fail("bad path \"%s\"", a[i]), 2;
     names += full;
     names += L'\0';
   }
@@ -193,7 +195,8 @@ int CmdBrowseSelect(const Args& a) {
   DWORD start = GetTickCount();
   do {
     SendTimeout(picker, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(mem.at()));
-    if (wintest::WaitUntil([&] { return TreeSelection(tree, mem, itemAt) == name; }, 1000)) return 0;
+    if (wintest::WaitUntil([&] { return TreeSelection(tree, mem, itemAt) == name; }, 1000))
+      return 0;
   } while (GetTickCount() - start < g_timeout);
   Fail("the picker did not select \"%s\" (did a folder above it change while the picker was open?)",
        a[1]);

@@ -111,8 +111,8 @@ int CmdStart(const Args& a) {
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
   PROCESS_INFORMATION pi{};
-  BOOL started = CreateProcessA(a[0].c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                nullptr, &si, &pi);
+  BOOL started =
+      CreateProcessA(a[0].c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   nul.reset();
   if (!started) return Fail("cannot start \"%s\"", a[0]), 1;
   fw::UniqueHandle thread(pi.hThread), process(pi.hProcess);
@@ -123,8 +123,8 @@ int CmdStart(const Args& a) {
 int CmdWaitExit(const Args& a) {
   long pid = 0;
   if (!ParseInt(a[0], &pid)) return Fail("bad process id \"%s\"", a[0]), 2;
-  fw::UniqueHandle p(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                 static_cast<DWORD>(pid)));
+  fw::UniqueHandle p(
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
   if (!p) {
     // Ended with nothing holding it, or never there: the two look the same.
     Fail("no process %s (ended and let go, or a wrong id): its exit code is unknown", a[0]);
@@ -162,13 +162,17 @@ const Command kCommands[] = {
     {"check", 2, 2, CmdCheck, "WINDOW CONTROL         print the check state (0, 1, 2)"},
     {"rect", 1, 2, CmdRect, "WINDOW [CONTROL]       screen rectangle: x y width height"},
     {"client", 1, 2, CmdClient, "WINDOW [CONTROL]       client area on screen: x y width height"},
-    {"click", 2, 2, CmdClick, "WINDOW CONTROL         click a button (BM_CLICK) a user could click"},
-    {"post-click", 2, 2, CmdPostClick, "WINDOW CONTROL         post BM_CLICK, do not wait for its handling"},
+    {"click", 2, 2, CmdClick,
+     "WINDOW CONTROL         click a button (BM_CLICK) a user could click"},
+    {"post-click", 2, 2, CmdPostClick,
+     "WINDOW CONTROL         post BM_CLICK, do not wait for its handling"},
     {"mouse", 1, 4, CmdMouse,
      "WINDOW [CONTROL] [at=X,Y] [button=left|right|double]  real mouse click (client X,Y; "
      "default the centre)"},
-    {"drag", 3, 3, CmdDrag, "WINDOW X,Y X2,Y2       drag with the left button (window coordinates)"},
-    {"keys", 2, 32, CmdKeys, "WINDOW KEY...          activate and type keys: ESC, ENTER, A, F4, ALT+F4"},
+    {"drag", 3, 3, CmdDrag,
+     "WINDOW X,Y X2,Y2       drag with the left button (window coordinates)"},
+    {"keys", 2, 32, CmdKeys,
+     "WINDOW KEY...          activate and type keys: ESC, ENTER, A, F4, ALT+F4"},
     {"chars", 2, 3, CmdChars, "WINDOW [CONTROL] TEXT  post WM_CHAR for each character"},
     {"command", 2, 2, CmdCommand, "WINDOW ID              choose menu command ID (WM_COMMAND)"},
     {"syscommand", 2, 2, CmdSysCommand, "WINDOW ID              choose system-menu command ID"},
@@ -184,21 +188,25 @@ const Command kCommands[] = {
     {"wait-exit", 1, 1, CmdWaitExit,
      "PID                    wait for its end; print its exit code (a PID naming no process\n"
      "                    fails: an ended process nothing holds is lost)"},
-    {"rows", 2, 2, CmdRows, "WINDOW CONTROL         list-view rows: check state, then the columns (tabs)"},
+    {"rows", 2, 2, CmdRows,
+     "WINDOW CONTROL         list-view rows: check state, then the columns (tabs)"},
     {"select-row", 3, 3, CmdSelectRow, "WINDOW CONTROL ROW     select a list-view row"},
     {"check-row", 4, 4, CmdCheckRow, "WINDOW CONTROL ROW 0|1 uncheck or check a list-view row"},
-    {"tree-selected", 1, 2, CmdTreeSelected, "WINDOW [CONTROL]       print a tree view's selected item"},
-    {"browse-select", 2, 2, CmdBrowseSelect, "WINDOW PATH            select PATH in a shell folder picker"},
+    {"tree-selected", 1, 2, CmdTreeSelected,
+     "WINDOW [CONTROL]       print a tree view's selected item"},
+    {"browse-select", 2, 2, CmdBrowseSelect,
+     "WINDOW PATH            select PATH in a shell folder picker"},
     {"help", 0, 0, CmdHelp, "                       this list"},
 };
 
 int CmdHelp(const Args&) {
   std::printf("usage: windriver [-t TIMEOUT_MS] COMMAND ARGS...\n");
   for (const Command& c : kCommands) std::printf("  %-17s %s\n", c.name, c.usage);
-  std::printf("WINDOW: 0xHANDLE | TITLE | class=CLS,pid=N,visible=0,title=TEXT\n"
-              "CONTROL: ID | text=LABEL | class=CLS | 0xHANDLE\n"
-              "The input verbs wait until a user could act (shown, enabled, not covered)\n"
-              "and fail when they cannot.\n");
+  std::printf(
+      "WINDOW: 0xHANDLE | TITLE | class=CLS,pid=N,visible=0,title=TEXT\n"
+      "CONTROL: ID | text=LABEL | class=CLS | 0xHANDLE\n"
+      "The input verbs wait until a user could act (shown, enabled, not covered)\n"
+      "and fail when they cannot.\n");
   return 0;
 }
 
