@@ -9,9 +9,9 @@ WINEPREFIX_DIR := $(CURDIR)/build/win/wineprefix
 export VT_STEP_COUNTER := $(CURDIR)/build/logs/.steps-$(shell date +%s%N)
 STEP := tools/step.sh
 
-# Whether `make test` checks the C++ sources' format first (tools/format.sh
-# --check): on once the whole tree has been formatted.
-FORMAT_CHECK := off
+# `make test` checks the C++ sources' format first (tools/format.sh --check);
+# `make test FORMAT_CHECK=off` leaves it out while trying something out.
+FORMAT_CHECK := on
 
 .PHONY: all deps packages libraries build build-native build-asan build-win test test-format \
         test-native test-asan test-win format demo bench medium clean
