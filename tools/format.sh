@@ -25,7 +25,9 @@ fi
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(git ls-files -- '*.c' '*.cpp' '*.h')
+  # deps/ is the dependencies' recipe: any change there, layout included,
+  # makes every machine build the dependencies anew.
+  mapfile -t files < <(git ls-files -- '*.c' '*.cpp' '*.h' ':!:deps/*')
 fi
 [ ${#files[@]} -gt 0 ] || exit 0
 
