@@ -30,6 +30,59 @@ int PercentDone(double position, double length) {
   return std::clamp(int(position * 100.0 / length), 0, 100);
 }
 
+EncodeProgress MeasureProgress(const EncodeCounts& c) {
+  EncodeProgress p;
+  double position = double(c.frames) * c.secondsPerFrame;
+  double elapsed = std::max(0.001, c.elapsedSeconds);
+  p.positionSeconds = position;
+  p.frames = c.frames;
+  p.percent = PercentDone(position, c.length);
+  p.framesPerSecond = double(c.frames) / elapsed;
+  double done = c.length > 0 ? std::clamp(position / c.length, 0.001, 1.0) : 1.0;
+  p.minutesLeft = int(elapsed / done * (1.0 - done) / 60.0);
+  p.megabytes = int(double(c.videoBytes + c.audioBytes) / done / (1 << 20));
+  p.videoKbps = position > 0 ? int(double(c.videoBytes) * 8 / position / 1000) : 0;
+  p.audioKbps = c.audioSeconds > 0 ? int(double(c.audioBytes) * 8 / c.audioSeconds / 1000) : 0;
+  return p;
+}
+
+bool ReportThrottle::Due(int percent, uint64_t nowMs, bool force) {
+  if (!force && percent == m_lastPercent && nowMs - m_lastMs < 250) return false;
+  m_lastPercent = percent;
+  m_lastMs = nowMs;
+  return true;
+}
+
+std::string EncodeSummary(const EncodeCounts& c, bool hasAudio, int64_t skippedPackets,
+                          int timestampJumps) {
+  double seconds = double(c.frames) * c.secondsPerFrame;
+  std::string out = Format(
+      "\nFlushing video frames.\nWriting index...\nWriting header...\n\n"
+      "Video stream: %8.3f kbit/s  (%lld B/s)  size: %lld bytes  %.3f secs  %lld frames\n",
+      seconds > 0 ? double(c.videoBytes) * 8 / seconds / 1000 : 0.0,
+      static_cast<long long>(seconds > 0 ? double(c.videoBytes) / seconds : 0),
+      static_cast<long long>(c.videoBytes), seconds, static_cast<long long>(c.frames));
+  if (hasAudio) {
+    double audio = c.audioSeconds;
+    out += Format("\nAudio stream: %8.3f kbit/s  (%lld B/s)  size: %lld bytes  %.3f secs\n",
+                  audio > 0 ? double(c.audioBytes) * 8 / audio / 1000 : 0.0,
+                  static_cast<long long>(audio > 0 ? double(c.audioBytes) / audio : 0),
+                  static_cast<long long>(c.audioBytes), audio);
+  }
+  if (skippedPackets > 0) {
+    out += "\nSkipped " + std::to_string(skippedPackets) + " damaged packet" +
+           (skippedPackets == 1 ? "" : "s") + " of the source.\n";
+  }
+  if (timestampJumps > 0) {
+    out += "Timestamps jumped " + std::to_string(timestampJumps) +
+           (timestampJumps == 1 ? " time" : " times") +
+           " by more than 10 s: the film was joined up across the jumps.\n";
+  }
+  return out;
+}
+
+std::string FailureText(const std::string& why) { return "\nSorry, " + why + "\n\nExiting...\n"; }
+
 std::string IdentifyReport(const MediaInfo& m) {
   std::string out;
   if (m.hasVideo) out += "ID_VIDEO_ID=0\n";

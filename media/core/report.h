@@ -24,6 +24,41 @@ std::string EncodeStatusLine(const EncodeProgress& p);
 // Percent done at `position` of a source `length` seconds long, 0..100.
 int PercentDone(double position, double length);
 
+// What a conversion has counted so far.
+struct EncodeCounts {
+  int64_t frames = 0;          // video frames written
+  double secondsPerFrame = 0;  // of the output
+  double length = -1;          // of the source, seconds; < 0 when unknown
+  double elapsedSeconds = 0;   // since the conversion began
+  int64_t videoBytes = 0;      // written so far
+  int64_t audioBytes = 0;
+  double audioSeconds = 0;  // of sound encoded; 0 without sound
+};
+
+// The status line's figures from the counts: the position and percent, the
+// speed, the minutes left and the final size (both from the share done so
+// far), and each stream's bit rate.
+EncodeProgress MeasureProgress(const EncodeCounts& c);
+
+// When a status line is due: whenever the percent changes, otherwise at
+// most every 250 ms (a line per frame would flood the Encoder's reader).
+class ReportThrottle {
+ public:
+  bool Due(int percent, uint64_t nowMs, bool force);
+
+ private:
+  int m_lastPercent = -1;
+  uint64_t m_lastMs = 0;
+};
+
+// The lines after the last status line: the streams' sizes and rates, the
+// damaged packets left out and the clock's jumps joined up.
+std::string EncodeSummary(const EncodeCounts& c, bool hasAudio, int64_t skippedPackets,
+                          int timestampJumps);
+
+// A failure in the form the Encoder looks for: "\nSorry, WHY\n\nExiting...\n".
+std::string FailureText(const std::string& why);
+
 struct MediaInfo {
   std::string fileName;  // as given, UTF-8
   std::string demuxer;   // FFmpeg's short name of the container

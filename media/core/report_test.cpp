@@ -39,6 +39,75 @@ TEST(Report, StatusLinesInMEncodersFormCarryTheirPercent) {
   EXPECT_EQ(PercentDone(1.0, 0.0), 0);
 }
 
+TEST(Report, ProgressFromTheCounts) {
+  struct Case {
+    const char* what;
+    EncodeCounts counts;
+    const char* line;
+  } cases[] = {
+      {"nothing written yet",
+       {0, 0.04, 10.0, 0.0, 0, 0, 0},
+       "Pos:   0.0s      0f ( 0%)  0.00fps Trem:   0min   0mb  A-V:0.000 [0:0]\r"},
+      // A quarter done in 30 s: 90 s left, the final size four times what
+      // is written, each stream's rate over its own length.
+      {"a quarter",
+       {100, 0.04, 16.0, 30.0, 3 << 20, 1 << 20, 3.9},
+       "Pos:   4.0s    100f (25%)  3.33fps Trem:   1min  16mb  A-V:0.000 [6291:2150]\r"},
+      {"unknown length: no percent, the size as written",
+       {50, 0.04, -1, 2.0, 1 << 20, 0, 0},
+       "Pos:   2.0s     50f ( 0%) 25.00fps Trem:   0min   1mb  A-V:0.000 [4194:0]\r"},
+      {"past the end: 100 %",
+       {260, 0.04, 10.0, 5.0, 0, 0, 0},
+       "Pos:  10.4s    260f (100%) 52.00fps Trem:   0min   0mb  A-V:0.000 [0:0]\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(EncodeStatusLine(MeasureProgress(c.counts)), c.line);
+  }
+}
+
+// A line whenever the percent moves, else at most every 250 ms; the first
+// and the forced ones always.
+TEST(Report, StatusLinesAreThrottledButNoPercentIsSkipped) {
+  ReportThrottle t;
+  struct Step {
+    int percent;
+    uint64_t ms;
+    bool force;
+    bool due;
+  } steps[] = {{0, 10000, false, true},  {0, 10100, false, false}, {0, 10249, false, false},
+               {0, 10250, false, true},  {1, 10251, false, true},  {1, 10300, true, true},
+               {1, 10301, false, false}, {2, 10302, false, true}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(t.Due(s.percent, s.ms, s.force), s.due) << s.percent << "% at " << s.ms << " ms";
+  }
+}
+
+TEST(Report, SummaryAndFailureAsTheEncoderReadsThem) {
+  EncodeCounts c;
+  c.frames = 100;
+  c.secondsPerFrame = 0.04;
+  c.videoBytes = 500000;
+  c.audioBytes = 64000;
+  c.audioSeconds = 4.0;
+  EXPECT_EQ(
+      EncodeSummary(c, true, 1, 2),
+      "\nFlushing video frames.\nWriting index...\nWriting header...\n\n"
+      "Video stream: 1000.000 kbit/s  (125000 B/s)  size: 500000 bytes  4.000 secs  100 frames\n"
+      "\nAudio stream:  128.000 kbit/s  (16000 B/s)  size: 64000 bytes  4.000 secs\n"
+      "\nSkipped 1 damaged packet of the source.\n"
+      "Timestamps jumped 2 times by more than 10 s: the film was joined up across the jumps.\n");
+  EXPECT_EQ(EncodeSummary(c, false, 0, 0).find("Audio"), std::string::npos);
+
+  Poster poster;
+  EncodeProgressParser ok, failed;
+  ok.m_pOwner = failed.m_pOwner = &poster;
+  ok.OnPiece(Wide(EncodeSummary(c, true, 0, 0)).c_str());
+  failed.OnPiece(Wide(FailureText("the MPEG-4 encoder does not start")).c_str());
+  EXPECT_TRUE(ok.m_bSucceeded.load());
+  EXPECT_FALSE(failed.m_bSucceeded.load());
+}
+
 TEST(Report, IdentificationReadByTheEncoder) {
   MediaInfo m;
   m.fileName = "clip.mp4";

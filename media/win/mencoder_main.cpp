@@ -146,6 +146,7 @@ class Conversion {
   bool EncodeVideo(AVFrame* frame);
   bool WritePacket(AVPacket* packet, AVStream* stream);
   bool EndOfSound();
+  EncodeCounts Counts() const;
   void Report(bool force);
   void Summary();
 
@@ -187,8 +188,8 @@ class Conversion {
   int64_t m_frames = 0;
   int64_t m_skipped = 0;  // damaged packets left out
   int64_t m_videoBytes = 0, m_audioBytes = 0;
-  ULONGLONG m_started = 0, m_lastReport = 0;
-  int m_lastPercent = -1;
+  ULONGLONG m_started = 0;
+  ReportThrottle m_throttle;
   std::mutex m_failing;
   std::atomic<bool> m_failed{false};
   Handoff<Decoded> m_decoded;  // reading thread to scaling thread
@@ -200,7 +201,7 @@ bool Conversion::Fail(const std::string& why) {
   {
     // The first reason only: what fails after it fails because of it.
     std::lock_guard<std::mutex> lock(m_failing);
-    if (!m_failed) Print("\nSorry, " + why + "\n\nExiting...\n");
+    if (!m_failed) Print(FailureText(why));
     m_failed = true;
   }
   Stop();
@@ -759,59 +760,25 @@ bool Conversion::EndOfSound() {
   return true;
 }
 
+EncodeCounts Conversion::Counts() const {
+  EncodeCounts c;
+  c.frames = m_frames;
+  c.secondsPerFrame = av_q2d(av_inv_q(m_rate));
+  c.length = m_length;
+  c.elapsedSeconds = double(GetTickCount64() - m_started) / 1000.0;
+  c.videoBytes = m_videoBytes;
+  c.audioBytes = m_audioBytes;
+  c.audioSeconds = m_audioEncoder ? double(m_audioWritten) / m_audioEncoder->sample_rate : 0;
+  return c;
+}
+
 void Conversion::Report(bool force) {
-  ULONGLONG now = GetTickCount64();
-  double position = double(m_frames) * av_q2d(av_inv_q(m_rate));
-  int percent = PercentDone(position, m_length);
-  if (!force && percent == m_lastPercent && now - m_lastReport < 250) return;
-  m_lastPercent = percent;
-  m_lastReport = now;
-  double elapsed = std::max(0.001, double(now - m_started) / 1000.0);
-  double audioSeconds = m_audioEncoder ? double(m_audioWritten) / m_audioEncoder->sample_rate : 0;
-  EncodeProgress p;
-  p.positionSeconds = position;
-  p.frames = m_frames;
-  p.percent = percent;
-  p.framesPerSecond = double(m_frames) / elapsed;
-  double done = m_length > 0 ? std::clamp(position / m_length, 0.001, 1.0) : 1.0;
-  p.minutesLeft = int(elapsed / done * (1.0 - done) / 60.0);
-  p.megabytes = int(double(m_videoBytes + m_audioBytes) / done / (1 << 20));
-  p.videoKbps = position > 0 ? int(double(m_videoBytes) * 8 / position / 1000) : 0;
-  p.audioKbps = audioSeconds > 0 ? int(double(m_audioBytes) * 8 / audioSeconds / 1000) : 0;
-  Print(EncodeStatusLine(p));
+  EncodeProgress p = MeasureProgress(Counts());
+  if (m_throttle.Due(p.percent, GetTickCount64(), force)) Print(EncodeStatusLine(p));
 }
 
 void Conversion::Summary() {
-  double seconds = double(m_frames) * av_q2d(av_inv_q(m_rate));
-  char text[512];
-  std::snprintf(
-      text, sizeof text,
-      "\nFlushing video frames.\nWriting index...\nWriting header...\n\n"
-      "Video stream: %8.3f kbit/s  (%lld B/s)  size: %lld bytes  %.3f secs  %lld frames\n",
-      seconds > 0 ? double(m_videoBytes) * 8 / seconds / 1000 : 0.0,
-      static_cast<long long>(seconds > 0 ? double(m_videoBytes) / seconds : 0),
-      static_cast<long long>(m_videoBytes), seconds, static_cast<long long>(m_frames));
-  std::string out = text;
-  if (m_audioEncoder) {
-    double audioSeconds = double(m_audioWritten) / m_audioEncoder->sample_rate;
-    std::snprintf(
-        text, sizeof text,
-        "\nAudio stream: %8.3f kbit/s  (%lld B/s)  size: %lld bytes  %.3f secs\n",
-        audioSeconds > 0 ? double(m_audioBytes) * 8 / audioSeconds / 1000 : 0.0,
-        static_cast<long long>(audioSeconds > 0 ? double(m_audioBytes) / audioSeconds : 0),
-        static_cast<long long>(m_audioBytes), audioSeconds);
-    out += text;
-  }
-  if (m_skipped > 0) {
-    out += "\nSkipped " + std::to_string(m_skipped) + " damaged packet" +
-           (m_skipped == 1 ? "" : "s") + " of the source.\n";
-  }
-  if (m_timeline.Jumps() > 0) {
-    int jumps = m_timeline.Jumps();
-    out += "Timestamps jumped " + std::to_string(jumps) + (jumps == 1 ? " time" : " times") +
-           " by more than 10 s: the film was joined up across the jumps.\n";
-  }
-  Print(out);
+  Print(EncodeSummary(Counts(), m_audioEncoder != nullptr, m_skipped, m_timeline.Jumps()));
 }
 
 bool Conversion::Convert() {
