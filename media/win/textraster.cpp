@@ -30,28 +30,20 @@ bool Contains(const std::vector<std::wstring>& names, const std::wstring& name) 
 
 }  // namespace
 
-TextRaster::~TextRaster() {
-  if (m_dc != nullptr) {
-    if (m_oldFont != nullptr) SelectObject(m_dc, m_oldFont);
-    DeleteDC(m_dc);
-  }
-  if (m_font != nullptr) DeleteObject(m_font);
-  if (!m_addedFile.empty()) RemoveFontResourceExW(m_addedFile.c_str(), FR_PRIVATE, nullptr);
-}
-
 bool TextRaster::Open(const std::wstring& fontFile, int pixels) {
-  m_dc = CreateCompatibleDC(nullptr);
-  if (m_dc == nullptr) return false;
-  std::vector<std::wstring> before = Families(m_dc, DEFAULT_CHARSET);
+  m_dc = std::make_unique<fw::MemoryDC>(nullptr);
+  if (!*m_dc) return false;
+  HDC dc = m_dc->get();
+  std::vector<std::wstring> before = Families(dc, DEFAULT_CHARSET);
   std::vector<std::wstring> fromFile;
   if (!fontFile.empty() && GetFileAttributesW(fontFile.c_str()) != INVALID_FILE_ATTRIBUTES &&
       AddFontResourceExW(fontFile.c_str(), FR_PRIVATE, nullptr) > 0) {
-    m_addedFile = fontFile;
-    for (const std::wstring& name : Families(m_dc, DEFAULT_CHARSET)) {
+    m_addedFile = std::make_unique<PrivateFontFile>(fontFile);
+    for (const std::wstring& name : Families(dc, DEFAULT_CHARSET)) {
       if (!Contains(before, name)) fromFile.push_back(name);
     }
   }
-  std::vector<std::wstring> hangul = Families(m_dc, HANGUL_CHARSET);
+  std::vector<std::wstring> hangul = Families(dc, HANGUL_CHARSET);
   // Gulim when the system has it (on Windows its file is already installed),
   // else the named file's own family, else any family with Hangul.
   for (const wchar_t* gulim : {L"Gulim", L"\uAD74\uB9BC"}) {
@@ -60,19 +52,20 @@ bool TextRaster::Open(const std::wstring& fontFile, int pixels) {
   if (m_family.empty() && !fromFile.empty()) m_family = fromFile.front();
   if (m_family.empty() && !hangul.empty()) m_family = hangul.front();
   if (m_family.empty()) m_family = L"Arial";
-  m_font =
-      CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, m_family.c_str());
-  if (m_font == nullptr) return false;
-  m_oldFont = SelectObject(m_dc, m_font);
+  m_font.reset(CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH,
+                           m_family.c_str()));
+  if (!m_font) return false;
+  m_selected = std::make_unique<fw::SelectGuard>(dc, m_font.get());
   return true;
 }
 
 Coverage TextRaster::Render(const std::wstring& text, int maxWidth) {
+  HDC dc = m_dc ? m_dc->get() : nullptr;
   Coverage c;
   const UINT format = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
   RECT r = {0, 0, std::max(16, maxWidth), 0};
-  DrawTextW(m_dc, text.c_str(), int(text.size()), &r, format | DT_CALCRECT);
+  DrawTextW(dc, text.c_str(), int(text.size()), &r, format | DT_CALCRECT);
   int width = std::min<int>(r.right - r.left, std::max(16, maxWidth));
   int height = r.bottom - r.top;
   if (width <= 0 || height <= 0) return c;
@@ -85,14 +78,14 @@ Coverage TextRaster::Render(const std::wstring& text, int maxWidth) {
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  fw::UniqueBitmap dib(CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  fw::UniqueBitmap dib(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!dib) return c;
-  fw::SelectGuard selected(m_dc, dib.get());
+  fw::SelectGuard selected(dc, dib.get());
   std::fill_n(static_cast<uint32_t*>(bits), size_t(width) * height, 0u);
-  SetTextColor(m_dc, RGB(255, 255, 255));
-  SetBkMode(m_dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkMode(dc, TRANSPARENT);
   RECT draw = {0, 0, width, height};
-  DrawTextW(m_dc, text.c_str(), int(text.size()), &draw, format);
+  DrawTextW(dc, text.c_str(), int(text.size()), &draw, format);
   GdiFlush();
   c.width = width;
   c.height = height;

@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "fw/handles.h"
 #include "media/core/overlay.h"
 
 namespace media {
@@ -14,7 +16,6 @@ namespace media {
 class TextRaster {
  public:
   TextRaster() = default;
-  ~TextRaster();
   TextRaster(const TextRaster&) = delete;
   TextRaster& operator=(const TextRaster&) = delete;
 
@@ -26,11 +27,25 @@ class TextRaster {
   Coverage Render(const std::wstring& text, int maxWidth);
 
  private:
-  HDC m_dc = nullptr;
-  HFONT m_font = nullptr;
-  HGDIOBJ m_oldFont = nullptr;
+  // A font file added for this process only, removed again at the end.
+  class PrivateFontFile {
+   public:
+    explicit PrivateFontFile(std::wstring file) : m_file(std::move(file)) {}
+    ~PrivateFontFile() { RemoveFontResourceExW(m_file.c_str(), FR_PRIVATE, nullptr); }
+    PrivateFontFile(const PrivateFontFile&) = delete;
+    PrivateFontFile& operator=(const PrivateFontFile&) = delete;
+
+   private:
+    std::wstring m_file;
+  };
+
+  // Ended in the reverse order: the font taken out of the DC, the DC, the
+  // font, then the font file.
+  std::unique_ptr<PrivateFontFile> m_addedFile;
+  fw::UniqueFont m_font;
+  std::unique_ptr<fw::MemoryDC> m_dc;
+  std::unique_ptr<fw::SelectGuard> m_selected;
   std::wstring m_family;
-  std::wstring m_addedFile;
 };
 
 }  // namespace media

@@ -144,12 +144,11 @@ class Direct3DOut : public VideoOut {
     if (FAILED(hr) || !IntersectRect(&to, &m_at, &back)) return hr;
     RECT from = {to.left - m_at.left, to.top - m_at.top, to.right - m_at.left,
                  to.bottom - m_at.top};
-    IDirect3DSurface9* target = nullptr;
-    hr = m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &target);
+    IDirect3DSurface9* back = nullptr;
+    hr = m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     if (FAILED(hr)) return hr;
-    hr = m_device->StretchRect(m_surface.get(), &from, target, &to, D3DTEXF_NONE);
-    target->Release();
-    return hr;
+    ComPtr<IDirect3DSurface9> target(back);
+    return m_device->StretchRect(m_surface.get(), &from, target.get(), &to, D3DTEXF_NONE);
   }
 
   // A device that may draw, its back buffer the window's size.
