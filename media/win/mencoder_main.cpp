@@ -152,42 +152,54 @@ class Conversion {
 
   const EncodeOptions& m_o;
   Source m_source;
-  CodecPtr m_videoDecoder, m_audioDecoder, m_videoEncoder, m_audioEncoder;
-  AVRational m_encoderTimeBase{1, 1};  // the video encoder's, for the scaling thread
-  FilterChain m_videoChain;
-  // The sound goes through two chains: the input chain turns whatever the
-  // decoder gives (rate, channels, sample format) into the one format the
-  // MP3 encoder was opened with, and is made anew when the source's format
-  // changes; the output chain keeps the sound continuous in time (silence
-  // into gaps, overlaps cut) and evens its volume.
-  FilterChain m_audioInput, m_audioOutput;
-  AVChannelLayout m_audioInLayout{};
-  int m_audioInRate = 0;
-  int m_audioInFormat = -1;
   OutputPtr m_output;
   std::wstring m_partPath;  // the file being written, renamed to m_o.output at the end
-  AVStream* m_videoOut = nullptr;
-  AVStream* m_audioOut = nullptr;
   BurntSubtitles m_subtitles;
   Timeline m_timeline;
-  AVRational m_rate{0, 1};
-  int64_t m_videoOffset = 0;  // the film's start in each stream's time base
-  int64_t m_audioOffset = 0;
-  int64_t m_sourceFrameDuration = 1;        // one source frame, in the video stream's time base
-  int64_t m_nextVideoPts = AV_NOPTS_VALUE;  // the video stream's time base
-  int64_t m_videoEnd = AV_NOPTS_VALUE;      // the end of the last frame, from the film's start
-  int64_t m_nextAudioPts = AV_NOPTS_VALUE;  // the audio stream's time base
-  int64_t m_audioInputEnd = 0;  // the end of the sound given to the input chain, microseconds
-  int64_t m_audioEnd = 0;       // samples into the output chain, at the encoder's rate
-  std::atomic<int64_t> m_audioWritten{0};  // samples given to the encoder
-  int64_t m_audioLimit = -1;               // samples the encoder is to get at most; -1: all
-  // The sound's end is encoded by the main thread itself, once the reading
-  // thread is done; until then its packets go through m_toWrite.
-  bool m_soundDirect = false;
+  AVRational m_rate{0, 1};  // the output's frame rate
+
+  // The picture's way: decoded on the reading thread, scaled on the scaling
+  // thread, encoded on the main thread.
+  struct VideoPath {
+    CodecPtr decoder, encoder;
+    AVRational encoderTimeBase{1, 1};  // the encoder's, for the scaling thread
+    FilterChain chain;
+    AVStream* out = nullptr;
+    int64_t offset = 0;                // the film's start, in the stream's time base
+    int64_t sourceFrameDuration = 1;   // one source frame, in the stream's time base
+    int64_t nextPts = AV_NOPTS_VALUE;  // in the stream's time base
+    int64_t end = AV_NOPTS_VALUE;      // the end of the last frame, from the film's start
+    int64_t bytes = 0;                 // written
+  } m_video;
+
+  // The sound's way, all on the reading thread but its end. It goes through
+  // two chains: the input chain turns whatever the decoder gives (rate,
+  // channels, sample format) into the one format the MP3 encoder was opened
+  // with, and is made anew when the source's format changes; the output
+  // chain keeps the sound continuous in time (silence into gaps, overlaps
+  // cut) and evens its volume.
+  struct SoundPath {
+    CodecPtr decoder, encoder;
+    FilterChain input, output;
+    AVChannelLayout inLayout{};
+    int inRate = 0;
+    int inFormat = -1;
+    AVStream* out = nullptr;
+    int64_t offset = 0;                // the film's start, in the stream's time base
+    int64_t nextPts = AV_NOPTS_VALUE;  // in the stream's time base
+    int64_t inputEnd = 0;             // the end of the sound given to the input chain, microseconds
+    int64_t end = 0;                  // samples into the output chain, at the encoder's rate
+    std::atomic<int64_t> written{0};  // samples given to the encoder
+    int64_t limit = -1;               // samples the encoder is to get at most; -1: all
+    int64_t bytes = 0;                // written
+    // The sound's end is encoded by the main thread itself, once the
+    // reading thread is done; until then its packets go through m_toWrite.
+    bool direct = false;
+  } m_sound;
+
   double m_length = -1;
   int64_t m_frames = 0;
   int64_t m_skipped = 0;  // damaged packets left out
-  int64_t m_videoBytes = 0, m_audioBytes = 0;
   ULONGLONG m_started = 0;
   ReportThrottle m_throttle;
   std::mutex m_failing;
@@ -216,15 +228,15 @@ void Conversion::Stop() {
 bool Conversion::OpenVideo() {
   std::string error;
   std::set<DWORD> threads = m_stages.Threads();
-  m_videoDecoder = m_source.OpenDecoder(m_source.VideoIndex(), 0, &error);
-  if (!m_videoDecoder) return Fail("the video cannot be decoded: " + error);
+  m_video.decoder = m_source.OpenDecoder(m_source.VideoIndex(), 0, &error);
+  if (!m_video.decoder) return Fail("the video cannot be decoded: " + error);
   m_stages.Adopt(Stage::Decode, threads);
   AVStream* st = m_source.Stream(m_source.VideoIndex());
   double sourceFps = m_source.FrameRate();
   double fps = m_o.frameRate > 0 ? m_o.frameRate : sourceFps;
   if (!(fps > 0)) fps = 25;
   m_rate = av_d2q(fps, 100000);
-  m_sourceFrameDuration = std::max<int64_t>(
+  m_video.sourceFrameDuration = std::max<int64_t>(
       1, av_rescale_q(1, av_inv_q(av_d2q(sourceFps > 0 ? sourceFps : fps, 100000)), st->time_base));
   const AVCodecParameters* p = st->codecpar;
   AVRational sar = av_guess_sample_aspect_ratio(m_source.Format(), st, nullptr);
@@ -239,15 +251,15 @@ bool Conversion::OpenVideo() {
   std::snprintf(chain, sizeof chain,
                 "fps=fps=%d/%d:start_time=0:round=near,scale=%d:%d:flags=bicubic,format=yuv420p",
                 m_rate.num, m_rate.den, w, h);
-  if (!m_videoChain.Open(true, args, chain, &error)) return Fail(error);
+  if (!m_video.chain.Open(true, args, chain, &error)) return Fail(error);
 
   const AVCodec* mpeg4 = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-  m_videoEncoder.reset(avcodec_alloc_context3(mpeg4));
-  AVCodecContext* e = m_videoEncoder.get();
+  m_video.encoder.reset(avcodec_alloc_context3(mpeg4));
+  AVCodecContext* e = m_video.encoder.get();
   e->width = w;
   e->height = h;
   e->pix_fmt = AV_PIX_FMT_YUV420P;
-  e->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(m_videoChain.Sink());
+  e->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(m_video.chain.Sink());
   e->time_base = av_inv_q(m_rate);
   e->framerate = m_rate;
   e->bit_rate = int64_t(m_o.videoKbps) * 1000;
@@ -265,10 +277,8 @@ bool Conversion::OpenVideo() {
   av_dict_free(&opts);
   if (r < 0) return Fail("the MPEG-4 encoder does not start: " + ErrorText(r));
   m_stages.Adopt(Stage::Encode, threads);
-  m_encoderTimeBase = e->time_base;
-  m_videoOffset = m_source.Format()->start_time == AV_NOPTS_VALUE
-                      ? 0
-                      : av_rescale_q(m_source.Format()->start_time, AV_TIME_BASE_Q, st->time_base);
+  m_video.encoderTimeBase = e->time_base;
+  m_video.offset = m_source.StartIn(st->time_base);
   return true;
 }
 
@@ -286,32 +296,32 @@ bool Conversion::OpenAudioInput(const AVChannelLayout& layout, int rate, int for
         "sample_rates=48000|44100|32000|24000|22050|16000|12000|11025|8000"
         ":channel_layouts=stereo|mono";
   } else {
-    AVCodecContext* e = m_audioEncoder.get();
+    AVCodecContext* e = m_sound.encoder.get();
     chain += "sample_rates=" + std::to_string(e->sample_rate) +
              ":channel_layouts=" + LayoutName(e->ch_layout);
   }
   std::string error;
-  m_audioInput = FilterChain();
-  if (!m_audioInput.Open(false, args, chain, &error)) return Fail(error);
-  av_channel_layout_uninit(&m_audioInLayout);
-  av_channel_layout_copy(&m_audioInLayout, &layout);
-  m_audioInRate = rate;
-  m_audioInFormat = format;
+  m_sound.input = FilterChain();
+  if (!m_sound.input.Open(false, args, chain, &error)) return Fail(error);
+  av_channel_layout_uninit(&m_sound.inLayout);
+  av_channel_layout_copy(&m_sound.inLayout, &layout);
+  m_sound.inRate = rate;
+  m_sound.inFormat = format;
   return true;
 }
 
 bool Conversion::OpenAudio() {
   std::string error;
-  m_audioDecoder = m_source.OpenDecoder(m_source.AudioIndex(), 1, &error);
-  if (!m_audioDecoder) {
+  m_sound.decoder = m_source.OpenDecoder(m_source.AudioIndex(), 1, &error);
+  if (!m_sound.decoder) {
     Print("Cannot decode the sound (" + error + "): the file is written without it.\n");
     return true;
   }
-  AVCodecContext* d = m_audioDecoder.get();
+  AVCodecContext* d = m_sound.decoder.get();
   KnownLayout(&d->ch_layout);
   if (!OpenAudioInput(d->ch_layout, d->sample_rate, d->sample_fmt, true)) return false;
 
-  AVFilterContext* in = m_audioInput.Sink();
+  AVFilterContext* in = m_sound.input.Sink();
   int rate = av_buffersink_get_sample_rate(in);
   AVChannelLayout layout{};
   av_buffersink_get_ch_layout(in, &layout);
@@ -323,13 +333,13 @@ bool Conversion::OpenAudio() {
   if (m_o.volumeNormalise) chain += ",dynaudnorm=f=250:g=7";
   chain += ",aformat=sample_fmts=fltp";
   av_channel_layout_uninit(&layout);
-  if (!m_audioOutput.Open(false, args, chain, &error)) return Fail(error);
+  if (!m_sound.output.Open(false, args, chain, &error)) return Fail(error);
 
   const AVCodec* lame = avcodec_find_encoder_by_name("libmp3lame");
   if (lame == nullptr) return Fail("there is no MP3 encoder");
-  m_audioEncoder.reset(avcodec_alloc_context3(lame));
-  AVCodecContext* e = m_audioEncoder.get();
-  AVFilterContext* sink = m_audioOutput.Sink();
+  m_sound.encoder.reset(avcodec_alloc_context3(lame));
+  AVCodecContext* e = m_sound.encoder.get();
+  AVFilterContext* sink = m_sound.output.Sink();
   e->sample_fmt = AVSampleFormat(av_buffersink_get_format(sink));
   e->sample_rate = av_buffersink_get_sample_rate(sink);
   av_buffersink_get_ch_layout(sink, &e->ch_layout);
@@ -339,9 +349,7 @@ bool Conversion::OpenAudio() {
   if (r < 0) return Fail("the MP3 encoder does not start: " + ErrorText(r));
   av_buffersink_set_frame_size(sink, unsigned(e->frame_size));
   AVStream* st = m_source.Stream(m_source.AudioIndex());
-  m_audioOffset = m_source.Format()->start_time == AV_NOPTS_VALUE
-                      ? 0
-                      : av_rescale_q(m_source.Format()->start_time, AV_TIME_BASE_Q, st->time_base);
+  m_sound.offset = m_source.StartIn(st->time_base);
   return true;
 }
 
@@ -352,15 +360,15 @@ bool Conversion::OpenOutput() {
   int r = avformat_alloc_output_context2(&out, nullptr, "avi", path.c_str());
   if (r < 0) return Fail("cannot write AVI files: " + ErrorText(r));
   m_output.reset(out);
-  m_videoOut = avformat_new_stream(out, nullptr);
-  avcodec_parameters_from_context(m_videoOut->codecpar, m_videoEncoder.get());
-  m_videoOut->time_base = m_videoEncoder->time_base;
-  m_videoOut->avg_frame_rate = m_rate;
-  m_videoOut->sample_aspect_ratio = m_videoEncoder->sample_aspect_ratio;
-  if (m_audioEncoder) {
-    m_audioOut = avformat_new_stream(out, nullptr);
-    avcodec_parameters_from_context(m_audioOut->codecpar, m_audioEncoder.get());
-    m_audioOut->time_base = m_audioEncoder->time_base;
+  m_video.out = avformat_new_stream(out, nullptr);
+  avcodec_parameters_from_context(m_video.out->codecpar, m_video.encoder.get());
+  m_video.out->time_base = m_video.encoder->time_base;
+  m_video.out->avg_frame_rate = m_rate;
+  m_video.out->sample_aspect_ratio = m_video.encoder->sample_aspect_ratio;
+  if (m_sound.encoder) {
+    m_sound.out = avformat_new_stream(out, nullptr);
+    avcodec_parameters_from_context(m_sound.out->codecpar, m_sound.encoder.get());
+    m_sound.out->time_base = m_sound.encoder->time_base;
   }
   r = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE);
   if (r < 0) return Fail("cannot write beside the output file: " + ErrorText(r));
@@ -399,14 +407,14 @@ void Conversion::Discard() {
 // packets in the order of their times).
 bool Conversion::WritePacket(AVPacket* packet, AVStream* stream) {
   StageTimer timer(m_stages, Stage::Write);
-  (stream == m_videoOut ? m_videoBytes : m_audioBytes) += packet->size;
+  (stream == m_video.out ? m_video.bytes : m_sound.bytes) += packet->size;
   packet->stream_index = stream->index;
   int r = av_interleaved_write_frame(m_output.get(), packet);
   return r >= 0 || Fail("writing the output file failed: " + ErrorText(r));
 }
 
 bool Conversion::EncodeVideo(AVFrame* frame) {
-  AVCodecContext* e = m_videoEncoder.get();
+  AVCodecContext* e = m_video.encoder.get();
   int r;
   {
     StageTimer timer(m_stages, Stage::Encode);
@@ -420,8 +428,8 @@ bool Conversion::EncodeVideo(AVFrame* frame) {
       r = avcodec_receive_packet(e, packet.get());
     }
     if (r < 0) break;
-    av_packet_rescale_ts(packet.get(), e->time_base, m_videoOut->time_base);
-    if (!WritePacket(packet.get(), m_videoOut)) return false;
+    av_packet_rescale_ts(packet.get(), e->time_base, m_video.out->time_base);
+    if (!WritePacket(packet.get(), m_video.out)) return false;
   }
   return r == AVERROR(EAGAIN) || r == AVERROR_EOF || Fail("encoding failed: " + ErrorText(r));
 }
@@ -429,16 +437,16 @@ bool Conversion::EncodeVideo(AVFrame* frame) {
 // The sound's packets go to the main thread, or are written at once when
 // the main thread encodes the sound's end itself.
 bool Conversion::EncodeSound(AVFrame* frame) {
-  AVCodecContext* e = m_audioEncoder.get();
+  AVCodecContext* e = m_sound.encoder.get();
   int r = avcodec_send_frame(e, frame);
   if (r < 0 && r != AVERROR_EOF) return Fail("encoding failed: " + ErrorText(r));
   for (;;) {
     PacketPtr packet = NewPacket();
     r = avcodec_receive_packet(e, packet.get());
     if (r < 0) break;
-    av_packet_rescale_ts(packet.get(), e->time_base, m_audioOut->time_base);
-    if (m_soundDirect ? !WritePacket(packet.get(), m_audioOut)
-                      : !m_toWrite.Push(ToWrite{nullptr, std::move(packet)}, false)) {
+    av_packet_rescale_ts(packet.get(), e->time_base, m_sound.out->time_base);
+    if (m_sound.direct ? !WritePacket(packet.get(), m_sound.out)
+                       : !m_toWrite.Push(ToWrite{nullptr, std::move(packet)}, false)) {
       return false;
     }
   }
@@ -454,12 +462,12 @@ bool Conversion::DrainVideo() {
     int r;
     {
       StageTimer timer(m_stages, Stage::Scale);
-      r = m_videoChain.Pull(frame.get());
+      r = m_video.chain.Pull(frame.get());
     }
     if (r <= 0) return r == 0 || Fail("filtering the video failed: " + ErrorText(r));
-    AVRational tb = av_buffersink_get_time_base(m_videoChain.Sink());
-    int64_t pts = av_rescale_q(frame->pts, tb, m_encoderTimeBase);
-    int64_t ms = av_rescale_q(pts, m_encoderTimeBase, {1, 1000});
+    AVRational tb = av_buffersink_get_time_base(m_video.chain.Sink());
+    int64_t pts = av_rescale_q(frame->pts, tb, m_video.encoderTimeBase);
+    int64_t ms = av_rescale_q(pts, m_video.encoderTimeBase, {1, 1000});
     if (m_subtitles.Showing(ms)) {
       StageTimer timer(m_stages, Stage::Subtitles);
       if (av_frame_make_writable(frame.get()) < 0) return Fail("out of memory");
@@ -475,7 +483,7 @@ void Conversion::ScaleAll() {
   Decoded item;
   while (m_decoded.Pop(&item)) {
     if (!item.picture) {  // the end of the film
-      if (!m_videoChain.Close(item.end)) {
+      if (!m_video.chain.Close(item.end)) {
         Fail("the video's last frames cannot be filtered");
         return;
       }
@@ -485,7 +493,7 @@ void Conversion::ScaleAll() {
     bool pushed;
     {
       StageTimer timer(m_stages, Stage::Scale);
-      pushed = m_videoChain.Push(item.picture.get());
+      pushed = m_video.chain.Push(item.picture.get());
     }
     if (!pushed) {
       Fail("the video's frames cannot be filtered");
@@ -499,14 +507,14 @@ void Conversion::ScaleAll() {
 bool Conversion::DrainAudio() {
   FramePtr frame = NewFrame();
   int r;
-  while ((r = m_audioOutput.Pull(frame.get())) > 0) {
-    if (m_audioLimit >= 0) {
+  while ((r = m_sound.output.Pull(frame.get())) > 0) {
+    if (m_sound.limit >= 0) {
       frame->nb_samples =
-          int(std::clamp<int64_t>(m_audioLimit - m_audioWritten, 0, frame->nb_samples));
+          int(std::clamp<int64_t>(m_sound.limit - m_sound.written, 0, frame->nb_samples));
     }
     if (frame->nb_samples > 0) {
-      frame->pts = m_audioWritten;
-      m_audioWritten += frame->nb_samples;
+      frame->pts = m_sound.written;
+      m_sound.written += frame->nb_samples;
       if (!EncodeSound(frame.get())) return false;
     }
     av_frame_unref(frame.get());
@@ -517,16 +525,16 @@ bool Conversion::DrainAudio() {
 // What the input chain has made, into the output chain.
 bool Conversion::MoveAudioInput() {
   FramePtr frame = NewFrame();
-  int rate = m_audioEncoder->sample_rate;
+  int rate = m_sound.encoder->sample_rate;
   int r;
-  while ((r = m_audioInput.Pull(frame.get())) > 0) {
+  while ((r = m_sound.input.Pull(frame.get())) > 0) {
     if (frame->pts != AV_NOPTS_VALUE) {
       frame->pts =
-          av_rescale_q(frame->pts, av_buffersink_get_time_base(m_audioInput.Sink()), {1, rate});
+          av_rescale_q(frame->pts, av_buffersink_get_time_base(m_sound.input.Sink()), {1, rate});
     }
-    int64_t start = frame->pts == AV_NOPTS_VALUE ? m_audioEnd : frame->pts;
-    m_audioEnd = std::max(m_audioEnd, start + frame->nb_samples);
-    if (!m_audioOutput.Push(frame.get())) return Fail("the sound cannot be filtered");
+    int64_t start = frame->pts == AV_NOPTS_VALUE ? m_sound.end : frame->pts;
+    m_sound.end = std::max(m_sound.end, start + frame->nb_samples);
+    if (!m_sound.output.Push(frame.get())) return Fail("the sound cannot be filtered");
     av_frame_unref(frame.get());
     if (!DrainAudio()) return false;
   }
@@ -535,14 +543,14 @@ bool Conversion::MoveAudioInput() {
 
 // The input chain ended after its last frame, and what it still held moved on.
 bool Conversion::CloseAudioInput() {
-  int64_t end = av_rescale_q(m_audioInputEnd, AV_TIME_BASE_Q, {1, m_audioInRate});
-  if (!m_audioInput.Close(end)) return Fail("the sound cannot be filtered");
+  int64_t end = av_rescale_q(m_sound.inputEnd, AV_TIME_BASE_Q, {1, m_sound.inRate});
+  if (!m_sound.input.Close(end)) return Fail("the sound cannot be filtered");
   return MoveAudioInput();
 }
 
 // `samples` of silence at the end of the sound.
 bool Conversion::PadAudio(int64_t samples) {
-  AVCodecContext* e = m_audioEncoder.get();
+  AVCodecContext* e = m_sound.encoder.get();
   while (samples > 0) {
     FramePtr frame = NewFrame();
     frame->format = AV_SAMPLE_FMT_FLTP;
@@ -552,10 +560,10 @@ bool Conversion::PadAudio(int64_t samples) {
     if (av_frame_get_buffer(frame.get(), 0) < 0) return Fail("out of memory");
     av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, frame->ch_layout.nb_channels,
                            AV_SAMPLE_FMT_FLTP);
-    frame->pts = m_audioEnd;
-    m_audioEnd += frame->nb_samples;
+    frame->pts = m_sound.end;
+    m_sound.end += frame->nb_samples;
     samples -= frame->nb_samples;
-    if (!m_audioOutput.Push(frame.get())) return Fail("the sound cannot be filtered");
+    if (!m_sound.output.Push(frame.get())) return Fail("the sound cannot be filtered");
     if (!DrainAudio()) return false;
   }
   return true;
@@ -568,13 +576,13 @@ bool Conversion::FeedVideo(AVFrame* frame) {
   // did not show) follows on from the one before instead.
   if (pts != AV_NOPTS_VALUE && m_timeline.TooFarAhead(av_rescale_q(pts, tb, AV_TIME_BASE_Q)))
     pts = AV_NOPTS_VALUE;
-  if (pts == AV_NOPTS_VALUE) pts = m_nextVideoPts;
-  if (pts == AV_NOPTS_VALUE) pts = m_videoOffset;
-  int64_t duration = frame->pkt_duration > 0 ? frame->pkt_duration : m_sourceFrameDuration;
-  m_nextVideoPts = pts + duration;
-  frame->pts = pts - m_videoOffset;
-  m_videoEnd = m_videoEnd == AV_NOPTS_VALUE ? frame->pts + duration
-                                            : std::max(m_videoEnd, frame->pts + duration);
+  if (pts == AV_NOPTS_VALUE) pts = m_video.nextPts;
+  if (pts == AV_NOPTS_VALUE) pts = m_video.offset;
+  int64_t duration = frame->pkt_duration > 0 ? frame->pkt_duration : m_video.sourceFrameDuration;
+  m_video.nextPts = pts + duration;
+  frame->pts = pts - m_video.offset;
+  m_video.end = m_video.end == AV_NOPTS_VALUE ? frame->pts + duration
+                                              : std::max(m_video.end, frame->pts + duration);
   FramePtr picture = NewFrame();
   av_frame_move_ref(picture.get(), frame);
   return m_decoded.Push(Decoded{std::move(picture), AV_NOPTS_VALUE});
@@ -588,26 +596,26 @@ bool Conversion::FeedAudio(AVFrame* frame) {
   KnownLayout(&frame->ch_layout);
   // Broadcasts change between stereo and 5.1, or between rates: the input
   // chain is made anew for the new format, after what the old one holds.
-  if (frame->sample_rate != m_audioInRate || frame->format != m_audioInFormat ||
-      av_channel_layout_compare(&frame->ch_layout, &m_audioInLayout) != 0) {
+  if (frame->sample_rate != m_sound.inRate || frame->format != m_sound.inFormat ||
+      av_channel_layout_compare(&frame->ch_layout, &m_sound.inLayout) != 0) {
     if (!CloseAudioInput()) return false;
     if (!OpenAudioInput(frame->ch_layout, frame->sample_rate, frame->format, false)) return false;
   }
   AVRational tb = m_source.Stream(m_source.AudioIndex())->time_base;
   int64_t pts = frame->best_effort_timestamp;
   if (pts != AV_NOPTS_VALUE && m_timeline.TooFarAhead(av_rescale_q(pts, tb, AV_TIME_BASE_Q)))
-    pts = m_nextAudioPts;
+    pts = m_sound.nextPts;
   if (pts != AV_NOPTS_VALUE)
-    m_nextAudioPts = pts + av_rescale_q(frame->nb_samples, {1, frame->sample_rate}, tb);
+    m_sound.nextPts = pts + av_rescale_q(frame->nb_samples, {1, frame->sample_rate}, tb);
   frame->pts = pts == AV_NOPTS_VALUE
                    ? AV_NOPTS_VALUE
-                   : av_rescale_q(pts - m_audioOffset, tb, {1, frame->sample_rate});
+                   : av_rescale_q(pts - m_sound.offset, tb, {1, frame->sample_rate});
   if (frame->pts != AV_NOPTS_VALUE) {
-    m_audioInputEnd = std::max(
-        m_audioInputEnd,
+    m_sound.inputEnd = std::max(
+        m_sound.inputEnd,
         av_rescale_q(frame->pts + frame->nb_samples, {1, frame->sample_rate}, AV_TIME_BASE_Q));
   }
-  if (!m_audioInput.Push(frame)) return Fail("the sound cannot be filtered");
+  if (!m_sound.input.Push(frame)) return Fail("the sound cannot be filtered");
   return MoveAudioInput();
 }
 
@@ -678,11 +686,11 @@ bool Conversion::Read() {
     errors = 0;
     bool ok = true;
     bool video = packet->stream_index == m_source.VideoIndex();
-    bool audio = m_audioEncoder && packet->stream_index == m_source.AudioIndex();
+    bool audio = m_sound.encoder && packet->stream_index == m_source.AudioIndex();
     if (video || audio) {
       PlacePacket(packet.get());
       StageTimer timer(m_stages, video ? Stage::Decode : Stage::Sound);
-      ok = Decode(video ? m_videoDecoder.get() : m_audioDecoder.get(), packet.get(), video);
+      ok = Decode(video ? m_video.decoder.get() : m_sound.decoder.get(), packet.get(), video);
     }
     av_packet_unref(packet.get());
     if (!ok) return false;
@@ -695,21 +703,21 @@ bool Conversion::Read() {
 bool Conversion::EndOfInput() {
   {
     StageTimer timer(m_stages, Stage::Decode);
-    if (!Decode(m_videoDecoder.get(), nullptr, true)) return false;
+    if (!Decode(m_video.decoder.get(), nullptr, true)) return false;
   }
-  if (m_audioEncoder) {
+  if (m_sound.encoder) {
     StageTimer timer(m_stages, Stage::Sound);
-    if (!Decode(m_audioDecoder.get(), nullptr, false)) return false;
+    if (!Decode(m_sound.decoder.get(), nullptr, false)) return false;
     if (!CloseAudioInput()) return false;
   }
-  if (m_videoEnd == AV_NOPTS_VALUE) return Fail("no picture of the video could be decoded");
+  if (m_video.end == AV_NOPTS_VALUE) return Fail("no picture of the video could be decoded");
   int videoIndex = m_source.VideoIndex();
   AVRational tb = m_source.Stream(videoIndex)->time_base;
-  int64_t end = m_videoEnd;
-  if (m_audioEncoder && m_audioEnd > 0) {
+  int64_t end = m_video.end;
+  if (m_sound.encoder && m_sound.end > 0) {
     // Whole frames only: the part of a frame's time the sound runs on (an
     // encoder's padding, mostly) is cut from the sound instead.
-    int64_t frames = av_rescale_q_rnd(m_audioEnd, {1, m_audioEncoder->sample_rate},
+    int64_t frames = av_rescale_q_rnd(m_sound.end, {1, m_sound.encoder->sample_rate},
                                       av_inv_q(m_rate), AV_ROUND_DOWN);
     end = std::max(end, av_rescale_q(frames, av_inv_q(m_rate), tb));
   }
@@ -728,7 +736,7 @@ bool Conversion::WriteAll() {
   ToWrite item;
   while (m_toWrite.Pop(&item)) {
     if (item.sound) {
-      if (!WritePacket(item.sound.get(), m_audioOut)) return false;
+      if (!WritePacket(item.sound.get(), m_sound.out)) return false;
       item.sound.reset();
       continue;
     }
@@ -741,7 +749,7 @@ bool Conversion::WriteAll() {
   if (m_failed) return false;
   if (!EncodeVideo(nullptr)) return false;
   if (m_frames == 0) return Fail("no picture of the video could be written");
-  return !m_audioEncoder || EndOfSound();
+  return !m_sound.encoder || EndOfSound();
 }
 
 // The main thread's, once the reading thread is done with the sound (it
@@ -749,12 +757,12 @@ bool Conversion::WriteAll() {
 // puts its own delay before the sound, so the sound given to it ends that
 // much before the picture, and both end together.
 bool Conversion::EndOfSound() {
-  m_soundDirect = true;
-  AVCodecContext* e = m_audioEncoder.get();
+  m_sound.direct = true;
+  AVCodecContext* e = m_sound.encoder.get();
   int64_t pictureSamples = av_rescale_q(m_frames, av_inv_q(m_rate), {1, e->sample_rate});
-  m_audioLimit = std::max<int64_t>(0, pictureSamples - e->initial_padding);
-  if (m_audioEnd < m_audioLimit && !PadAudio(m_audioLimit - m_audioEnd)) return false;
-  if (!m_audioOutput.Close(m_audioEnd) || !DrainAudio() || !EncodeSound(nullptr)) {
+  m_sound.limit = std::max<int64_t>(0, pictureSamples - e->initial_padding);
+  if (m_sound.end < m_sound.limit && !PadAudio(m_sound.limit - m_sound.end)) return false;
+  if (!m_sound.output.Close(m_sound.end) || !DrainAudio() || !EncodeSound(nullptr)) {
     return Fail("the sound's end cannot be filtered");
   }
   return true;
@@ -766,9 +774,9 @@ EncodeCounts Conversion::Counts() const {
   c.secondsPerFrame = av_q2d(av_inv_q(m_rate));
   c.length = m_length;
   c.elapsedSeconds = double(GetTickCount64() - m_started) / 1000.0;
-  c.videoBytes = m_videoBytes;
-  c.audioBytes = m_audioBytes;
-  c.audioSeconds = m_audioEncoder ? double(m_audioWritten) / m_audioEncoder->sample_rate : 0;
+  c.videoBytes = m_video.bytes;
+  c.audioBytes = m_sound.bytes;
+  c.audioSeconds = m_sound.encoder ? double(m_sound.written) / m_sound.encoder->sample_rate : 0;
   return c;
 }
 
@@ -778,7 +786,7 @@ void Conversion::Report(bool force) {
 }
 
 void Conversion::Summary() {
-  Print(EncodeSummary(Counts(), m_audioEncoder != nullptr, m_skipped, m_timeline.Jumps()));
+  Print(EncodeSummary(Counts(), m_sound.encoder != nullptr, m_skipped, m_timeline.Jumps()));
 }
 
 bool Conversion::Convert() {
@@ -798,7 +806,7 @@ bool Conversion::Convert() {
   // A SAMI file beside the video is optional: none, nothing said. Never the
   // path here: the Encoder reads this output for failure texts, and a
   // person's file name is not ours to print into it.
-  if (m_subtitles.Load(m_o, m_videoEncoder->width, m_videoEncoder->height)) {
+  if (m_subtitles.Load(m_o, m_video.encoder->width, m_video.encoder->height)) {
     Print("SUB: Read " + std::to_string(m_subtitles.CueCount()) + " subtitles, font " +
           Utf8(m_subtitles.Family()) + "\n");
   } else if (!m_o.subtitles.empty() &&
@@ -833,7 +841,7 @@ int Conversion::Run() {
     if (!m_failed) Fail("the conversion failed");
     Discard();
   }
-  av_channel_layout_uninit(&m_audioInLayout);
+  av_channel_layout_uninit(&m_sound.inLayout);
   return ok ? 0 : 1;
 }
 

@@ -144,6 +144,12 @@ double Source::StartTime() const {
   return m_format->start_time == AV_NOPTS_VALUE ? 0 : double(m_format->start_time) / AV_TIME_BASE;
 }
 
+int64_t Source::StartIn(AVRational timeBase) const {
+  return m_format->start_time == AV_NOPTS_VALUE
+             ? 0
+             : av_rescale_q(m_format->start_time, AV_TIME_BASE_Q, timeBase);
+}
+
 MediaInfo Source::Info(const std::string& fileName) const {
   MediaInfo m;
   m.fileName = fileName;

@@ -29,6 +29,9 @@ class Source {
   double FrameRate() const;
   // The first timestamp of the film (container start), in seconds.
   double StartTime() const;
+  // The same in a stream's time base: what each stream's timestamps count
+  // from (0 when the container does not say).
+  int64_t StartIn(AVRational timeBase) const;
 
   MediaInfo Info(const std::string& fileName) const;
 
