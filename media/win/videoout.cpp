@@ -144,10 +144,10 @@ class Direct3DOut : public VideoOut {
     if (FAILED(hr) || !IntersectRect(&to, &m_at, &back)) return hr;
     RECT from = {to.left - m_at.left, to.top - m_at.top, to.right - m_at.left,
                  to.bottom - m_at.top};
-    IDirect3DSurface9* back = nullptr;
-    hr = m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    IDirect3DSurface9* buffer = nullptr;
+    hr = m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &buffer);
     if (FAILED(hr)) return hr;
-    ComPtr<IDirect3DSurface9> target(back);
+    ComPtr<IDirect3DSurface9> target(buffer);
     return m_device->StretchRect(m_surface.get(), &from, target.get(), &to, D3DTEXF_NONE);
   }
 
