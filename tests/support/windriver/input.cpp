@@ -154,16 +154,37 @@ int CmdMouse(const Args& a) {
   GetClientRect(w, &c);
   POINT p = at.x >= 0 ? at : POINT{c.right / 2, c.bottom / 2};
   ClientToScreen(w, &p);
-  if (!Activate(w) || !WaitPointShows(w, p)) return 1;
+  if (!Activate(w)) return 1;
+  // The pointer is there first, then the press and the release go as one
+  // batch: a window of a test beside this one that comes up and takes the
+  // foreground between a press and its release would take the button's
+  // capture away, and the click would be lost.
+  HWND top = GetAncestor(w, GA_ROOT);
   bool sent = MouseAt(p.x, p.y, 0);
+  if (!WaitPointShows(w, p)) return 1;
   int clicks = button == "double" ? 2 : 1;
   DWORD down = button == "right" ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
   DWORD up = button == "right" ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+  std::vector<INPUT> batch;
   for (int i = 0; i < clicks; ++i) {
-    sent = MouseAt(p.x, p.y, down) && sent;
-    sent = MouseAt(p.x, p.y, up) && sent;
+    for (DWORD flags : {down, up}) {
+      INPUT in{};
+      in.type = INPUT_MOUSE;
+      in.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+      in.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+      in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+      batch.push_back(in);
+    }
   }
+  sent = SendInput(UINT(batch.size()), batch.data(), sizeof(INPUT)) == batch.size() && sent;
+  Sleep(30);
   if (!sent) Fail("the mouse input could not be sent%s", "");
+  // Said, not failed: the click may well have been taken before.
+  HWND now = GetForegroundWindow();
+  if (sent && now != top && GetAncestor(now, GA_ROOT) != top && GetWindow(now, GW_OWNER) != top) {
+    std::fprintf(stderr, "windriver: %s (\"%s\") came to the foreground around the click\n",
+                 Hex(now).c_str(), wintest::ClassName(now).c_str());
+  }
   return sent ? 0 : 1;
 }
 
