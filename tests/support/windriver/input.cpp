@@ -96,15 +96,13 @@ bool ParseKeys(const std::string& s, std::vector<WORD>* keys) {
   return !keys->empty();
 }
 
-bool SendKey(WORD vk, bool up) {
+INPUT KeyInput(WORD vk, bool up) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;
   in.ki.wVk = vk;
   in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
   in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  bool sent = SendInput(1, &in, sizeof in) == 1;
-  Sleep(20);
-  return sent;
+  return in;
 }
 
 }  // namespace
@@ -220,10 +218,23 @@ int CmdKeys(const Args& a) {
   }
   HWND w = FindWindowArg(a[0]);
   if (!w || !WaitUsable(w, a[0]) || !Activate(w)) return 1;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
   bool sent = true;
   for (const auto& keys : all) {
-    for (WORD vk : keys) sent = SendKey(vk, false) && sent;
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) sent = SendKey(*it, true) && sent;
+    // Keys go to the foreground. A window of a test beside this one may
+    // have taken it since the last chord (a dialog of its own closing hands
+    // the foreground back to its owner): the program's window is brought
+    // back first. A window of the program itself (a box a key opened) keeps it.
+    DWORD owner = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &owner);
+    if (owner != pid && (!IsWindow(w) || !Activate(w))) return 1;
+    // Each chord as one batch: presses, then releases in reverse.
+    std::vector<INPUT> batch;
+    for (WORD vk : keys) batch.push_back(KeyInput(vk, false));
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) batch.push_back(KeyInput(*it, true));
+    sent = SendInput(UINT(batch.size()), batch.data(), sizeof(INPUT)) == batch.size() && sent;
+    Sleep(40);
   }
   if (!sent) Fail("the keys could not be sent%s", "");
   return sent ? 0 : 1;
