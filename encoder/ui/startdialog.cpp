@@ -30,13 +30,13 @@ BOOL StartDialog::OnInitDialog() {
 
   if (HRGN region = m_bitmap ? CreateBitmapRegion(m_bitmap.get()) : nullptr)
     ::SetWindowRgn(m_hWnd, region, TRUE);  // the window owns it now
-  ::SetTimer(m_hWnd, kFadeTimer, 50, nullptr);
+  SetTimer(kFadeTimer, 50);
   return TRUE;
 }
 
 void StartDialog::OnTick() {
   if (++m_nTicks == 31) {
-    ::KillTimer(m_hWnd, kFadeTimer);
+    KillTimer(kFadeTimer);
     EndDialog(IDOK);
     return;
   }

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include "fw/handles.h"
 
 #ifndef GL_BGRA_EXT
 #define GL_BGRA_EXT 0x80E1
@@ -22,6 +27,15 @@ struct ComRelease {
 };
 template <typename T>
 using ComPtr = std::unique_ptr<T, ComRelease<T>>;
+
+// An OpenGL context, no longer current and deleted when it goes.
+struct GLContextDelete {
+  void operator()(HGLRC context) const {
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context);
+  }
+};
+using GLContext = std::unique_ptr<std::remove_pointer_t<HGLRC>, GLContextDelete>;
 
 SIZE ClientSize(HWND window) {
   RECT r = {};
@@ -229,17 +243,10 @@ int PowerOfTwo(int n) {
 // pixel itself.
 class OpenGLOut : public VideoOut {
  public:
-  ~OpenGLOut() override {
-    if (m_context != nullptr) {
-      wglMakeCurrent(nullptr, nullptr);
-      wglDeleteContext(m_context);
-    }
-    if (m_dc != nullptr) ReleaseDC(m_window, m_dc);
-  }
-
   bool Open(HWND window, std::string* error) override {
     m_window = window;
-    m_dc = GetDC(window);
+    m_windowDC.emplace(window);
+    m_dc = m_windowDC->get();
     PIXELFORMATDESCRIPTOR pfd = {};
     pfd.nSize = sizeof pfd;
     pfd.nVersion = 1;
@@ -251,8 +258,8 @@ class OpenGLOut : public VideoOut {
       *error = "no OpenGL pixel format for the window";
       return false;
     }
-    m_context = wglCreateContext(m_dc);
-    if (m_context == nullptr || !wglMakeCurrent(m_dc, m_context)) {
+    m_context.reset(wglCreateContext(m_dc));
+    if (m_context == nullptr || !wglMakeCurrent(m_dc, m_context.get())) {
       *error = "no OpenGL context";
       return false;
     }
@@ -350,8 +357,9 @@ class OpenGLOut : public VideoOut {
   }
 
   HWND m_window = nullptr;
+  std::optional<fw::WindowDC> m_windowDC;  // released after the context is gone
   HDC m_dc = nullptr;
-  HGLRC m_context = nullptr;
+  GLContext m_context;
   GLuint m_texture = 0;
   GLint m_maxTexture = 1024;
   int m_textureW = 0;

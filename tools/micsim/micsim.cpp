@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "fw/handles.h"
 #include "manager/device/usb_protocol.h"
 #include "tools/micsim/device_model.h"
 
@@ -54,12 +55,13 @@ const int kListeners = 8;
 // A connected pipe instance. Every user of its handle holds a reference, so
 // the handle is closed after its last use, never under a write or a
 // disconnect on another thread.
-struct Connection {
-  explicit Connection(HANDLE h) : handle(h) {}
-  ~Connection() { CloseHandle(handle); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  const HANDLE handle;
+class Connection {
+ public:
+  explicit Connection(fw::UniqueHandle pipe) : m_pipe(std::move(pipe)) {}
+  HANDLE handle() const { return m_pipe.get(); }
+
+ private:
+  const fw::UniqueHandle m_pipe;
 };
 using ConnectionRef = std::shared_ptr<Connection>;
 
@@ -103,22 +105,23 @@ void Log(const char* fmt, ...) {
 // One read or write, waited for to its end.
 bool PipeIo(HANDLE pipe, bool read, void* buf, DWORD size, DWORD* done) {
   *done = 0;
+  fw::UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!event) return false;
   OVERLAPPED ov{};
-  ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (!ov.hEvent) return false;
+  ov.hEvent = event.get();
   BOOL ok =
       read ? ReadFile(pipe, buf, size, nullptr, &ov) : WriteFile(pipe, buf, size, nullptr, &ov);
   if (ok || GetLastError() == ERROR_IO_PENDING) ok = GetOverlappedResult(pipe, &ov, done, TRUE);
-  CloseHandle(ov.hEvent);
   return ok != FALSE;
 }
 
 // Waits until a client has connected to `pipe`; false when it went again at
 // once. Vanish() wakes the waiting listeners by connecting to them itself.
 bool WaitForClient(HANDLE pipe) {
+  fw::UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!event) return false;
   OVERLAPPED ov{};
-  ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (!ov.hEvent) return false;
+  ov.hEvent = event.get();
   bool connected = ConnectNamedPipe(pipe, &ov) != FALSE;
   if (!connected) {
     DWORD n = 0;
@@ -127,7 +130,6 @@ bool WaitForClient(HANDLE pipe) {
     else if (GetLastError() == ERROR_IO_PENDING)
       connected = GetOverlappedResult(pipe, &ov, &n, TRUE) != FALSE;
   }
-  CloseHandle(ov.hEvent);
   return connected;
 }
 
@@ -147,16 +149,15 @@ void Vanish() {
     all = g_server.connections;
   }
   Log("micsim: vanishing\n");
-  for (const ConnectionRef& h : all) DisconnectNamedPipe(h->handle);
+  for (const ConnectionRef& h : all) DisconnectNamedPipe(h->handle());
   // Wake every listener still waiting for a client; they see `stopping`
   // and close their instance.
   for (const std::string& n :
        {g_server.name, g_server.name + "\\PIPE01", g_server.name + "\\PIPE00"}) {
     for (int i = 0; i < 2 * kListeners; ++i) {
-      HANDLE h = CreateFileA(n.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
-      if (h == INVALID_HANDLE_VALUE) break;
-      CloseHandle(h);
+      fw::UniqueHandle knock(CreateFileA(n.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+      if (!knock) break;
     }
   }
   SetEvent(g_server.stopEvent);
@@ -168,15 +169,15 @@ void ServeIn(const ConnectionRef& pipe) {
   std::vector<uint8_t> buf(kBulkPieceBytes + 64);
   for (;;) {
     DWORD got = 0;
-    if (!PipeIo(pipe->handle, true, buf.data(), static_cast<DWORD>(buf.size()), &got)) break;
+    if (!PipeIo(pipe->handle(), true, buf.data(), static_cast<DWORD>(buf.size()), &got)) break;
     if (g_trace)
-      Trace("micsim: in %p: %lu bytes, first %02x\n", pipe->handle, got, got ? buf[0] : 0);
+      Trace("micsim: in %p: %lu bytes, first %02x\n", pipe->handle(), got, got ? buf[0] : 0);
     std::lock_guard<std::mutex> guard(g_server.lock);
     if (g_server.stopping) break;
     g_server.model->HostWrite(buf.data(), got);
     g_server.outputReady.notify_all();
   }
-  if (g_trace) Trace("micsim: in %p: ended (error %lu)\n", pipe->handle, GetLastError());
+  if (g_trace) Trace("micsim: in %p: ended (error %lu)\n", pipe->handle(), GetLastError());
 }
 
 // Device to host: this connection becomes the one the device answers on,
@@ -190,16 +191,16 @@ void ServeOut(const ConnectionRef& pipe) {
   // A read on the device-to-host pipe only returns when the client goes.
   uint8_t b;
   DWORD got;
-  while (PipeIo(pipe->handle, true, &b, 1, &got)) {
+  while (PipeIo(pipe->handle(), true, &b, 1, &got)) {
   }
-  if (g_trace) Trace("micsim: out %p: ended (error %lu)\n", pipe->handle, GetLastError());
+  if (g_trace) Trace("micsim: out %p: ended (error %lu)\n", pipe->handle(), GetLastError());
 }
 
 // The presence pipe: nothing to do but wait for the client to close it.
 void ServeProbe(const ConnectionRef& pipe) {
   uint8_t b;
   DWORD got;
-  while (PipeIo(pipe->handle, true, &b, 1, &got)) {
+  while (PipeIo(pipe->handle(), true, &b, 1, &got)) {
   }
 }
 
@@ -225,14 +226,15 @@ void OutputLoop() {
     ConnectionRef out = g_server.activeOut;
     if (piece.empty()) {  // the device ended a transfer early
       g_server.activeOut.reset();
-      DisconnectNamedPipe(out->handle);
+      DisconnectNamedPipe(out->handle());
       continue;
     }
     guard.unlock();
     DWORD written = 0;
-    bool ok = PipeIo(out->handle, false, piece.data(), static_cast<DWORD>(piece.size()), &written);
+    bool ok =
+        PipeIo(out->handle(), false, piece.data(), static_cast<DWORD>(piece.size()), &written);
     if (g_trace)
-      Trace("micsim: answer to %p: %zu bytes, %s (error %lu)\n", out->handle, piece.size(),
+      Trace("micsim: answer to %p: %zu bytes, %s (error %lu)\n", out->handle(), piece.size(),
             ok ? "ok" : "FAILED", ok ? 0 : GetLastError());
     guard.lock();
     if (!ok) {
@@ -258,27 +260,24 @@ HANDLE NewInstance(const std::string& pipeName) {
 // `first` is the instance made before the listeners started.
 void Listen(std::string pipeName, HANDLE first, void (*serve)(const ConnectionRef&)) {
   while (!g_server.stopping) {
-    HANDLE pipe = first != INVALID_HANDLE_VALUE ? first : NewInstance(pipeName);
+    fw::UniqueHandle pipe(first != INVALID_HANDLE_VALUE ? first : NewInstance(pipeName));
     first = INVALID_HANDLE_VALUE;
-    if (pipe == INVALID_HANDLE_VALUE) {
+    if (!pipe) {
       Log("micsim: cannot create %s (error %lu)\n", pipeName.c_str(), GetLastError());
       Sleep(200);
       continue;
     }
-    bool connected = WaitForClient(pipe);
-    if (!connected || g_server.stopping) {
-      CloseHandle(pipe);
-      continue;
-    }
-    if (g_trace) Trace("micsim: %s connected as %p\n", pipeName.c_str(), pipe);
-    auto connection = std::make_shared<Connection>(pipe);
+    bool connected = WaitForClient(pipe.get());
+    if (!connected || g_server.stopping) continue;
+    if (g_trace) Trace("micsim: %s connected as %p\n", pipeName.c_str(), pipe.get());
+    auto connection = std::make_shared<Connection>(std::move(pipe));
     {
       std::lock_guard<std::mutex> guard(g_server.lock);
       g_server.connections.push_back(connection);
     }
     serve(connection);
     Forget(connection);
-    DisconnectNamedPipe(connection->handle);
+    DisconnectNamedPipe(connection->handle());
     g_server.outputReady.notify_all();
   }
 }
@@ -291,23 +290,24 @@ BOOL WINAPI OnCtrl(DWORD) {
 // Ends micsim when the program that started it ends.
 void WatchParent() {
   DWORD self = GetCurrentProcessId(), parent = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return;
-  PROCESSENTRY32 pe{};
-  pe.dwSize = sizeof pe;
-  for (BOOL ok = Process32First(snap, &pe); ok; ok = Process32Next(snap, &pe))
-    if (pe.th32ProcessID == self) parent = pe.th32ParentProcessID;
-  CloseHandle(snap);
+  {
+    fw::UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap) return;
+    PROCESSENTRY32 pe{};
+    pe.dwSize = sizeof pe;
+    for (BOOL ok = Process32First(snap.get(), &pe); ok; ok = Process32Next(snap.get(), &pe))
+      if (pe.th32ProcessID == self) parent = pe.th32ParentProcessID;
+  }
+  // Held by the watching thread for as long as micsim runs.
   HANDLE h = parent ? OpenProcess(SYNCHRONIZE, FALSE, parent) : nullptr;
   if (!h) return;
-  HANDLE watcher = CreateThread(
+  fw::UniqueHandle watcher(CreateThread(
       nullptr, 0,
       [](void* parentProcess) -> DWORD {
         WaitForSingleObject(static_cast<HANDLE>(parentProcess), INFINITE);
         std::_Exit(0);
       },
-      h, 0, nullptr);
-  if (watcher) CloseHandle(watcher);
+      h, 0, nullptr));
 }
 
 int Usage() {
