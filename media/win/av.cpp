@@ -29,6 +29,13 @@ std::wstring Wide(const std::string& utf8) {
   return out;
 }
 
+void KnownLayout(AVChannelLayout* layout) {
+  if (layout->order != AV_CHANNEL_ORDER_UNSPEC) return;
+  int channels = layout->nb_channels;
+  av_channel_layout_uninit(layout);
+  av_channel_layout_default(layout, channels);
+}
+
 void Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);

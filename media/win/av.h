@@ -38,8 +38,54 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using GraphPtr = std::unique_ptr<AVFilterGraph, GraphFree>;
 
+// A pixel aspect that says nothing (0/0, 0/1) is square.
+inline AVRational KnownAspect(AVRational sar) {
+  return sar.num > 0 && sar.den > 0 ? sar : AVRational{1, 1};
+}
+// Decoders of some formats leave the channels' meaning open: such a layout
+// becomes the usual one for its number of channels.
+void KnownLayout(AVChannelLayout* layout);
+
 inline FramePtr NewFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr NewPacket() { return PacketPtr(av_packet_alloc()); }
+
+// How giving a packet to a decoder ended.
+enum class DecodeEnd {
+  kDone,         // its frames taken (or left out as damaged)
+  kOutOfMemory,  // the decoder could not go on
+  kStopped,      // the taker said stop
+};
+
+// Gives `packet` (nullptr: the stream's end, to flush the decoder) to
+// `decoder` and hands each frame it gives back to `take(AVFrame*)`, which
+// returns false to stop; the frame is unreferenced after it. A packet or a
+// frame that cannot be decoded is left out and counted in `*skipped`; after
+// `errorsInARow` failed frames in a row the packet's remaining frames are.
+template <typename Take>
+DecodeEnd DecodePacket(AVCodecContext* decoder, const AVPacket* packet, AVFrame* frame,
+                       int errorsInARow, int64_t* skipped, Take take) {
+  int errors = 0;
+  bool sent = false;
+  while (!sent) {
+    int r = avcodec_send_packet(decoder, packet);
+    if (r == AVERROR(ENOMEM)) return DecodeEnd::kOutOfMemory;
+    sent = r != AVERROR(EAGAIN) || ++errors > 2;
+    if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF) ++*skipped;
+    // EAGAIN: the decoder's frames first, then the packet again.
+    while ((r = avcodec_receive_frame(decoder, frame)) != AVERROR(EAGAIN) && r != AVERROR_EOF) {
+      if (r == AVERROR(ENOMEM)) return DecodeEnd::kOutOfMemory;
+      if (r < 0) {
+        ++*skipped;
+        if (++errors > errorsInARow) break;
+        continue;
+      }
+      bool more = take(frame);
+      av_frame_unref(frame);
+      if (!more) return DecodeEnd::kStopped;
+    }
+  }
+  return DecodeEnd::kDone;
+}
 
 std::string ErrorText(int averror);
 std::string Utf8(const std::wstring& text);

@@ -82,7 +82,6 @@ using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
 // the source's size; both even (4:2:0).
 void OutputSize(const EncodeOptions& o, const AVCodecParameters* p, AVRational sar, int* w,
                 int* h) {
-  if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
   if (o.scaleWidth > 0) {
     double displayWidth = double(p->width) * av_q2d(sar);
     *w = o.scaleWidth;
@@ -97,15 +96,6 @@ std::string LayoutName(const AVChannelLayout& layout) {
   char name[64] = {};
   av_channel_layout_describe(&layout, name, sizeof name);
   return name;
-}
-
-// Decoders of some formats leave the channels' meaning open; take the usual
-// layout for their number.
-void KnownLayout(AVChannelLayout* layout) {
-  if (layout->order != AV_CHANNEL_ORDER_UNSPEC) return;
-  int channels = layout->nb_channels;
-  av_channel_layout_uninit(layout);
-  av_channel_layout_default(layout, channels);
 }
 
 class Conversion {
@@ -239,14 +229,14 @@ bool Conversion::OpenVideo() {
   m_video.sourceFrameDuration = std::max<int64_t>(
       1, av_rescale_q(1, av_inv_q(av_d2q(sourceFps > 0 ? sourceFps : fps, 100000)), st->time_base));
   const AVCodecParameters* p = st->codecpar;
-  AVRational sar = av_guess_sample_aspect_ratio(m_source.Format(), st, nullptr);
+  AVRational sar = m_source.PixelAspect();
   int w = 0, h = 0;
   OutputSize(m_o, p, sar, &w, &h);
   int format = p->format >= 0 ? p->format : AV_PIX_FMT_YUV420P;
   char args[256];
   std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                p->width, p->height, format, st->time_base.num, st->time_base.den,
-                sar.num > 0 ? sar.num : 1, sar.den > 0 ? sar.den : 1);
+                p->width, p->height, format, st->time_base.num, st->time_base.den, sar.num,
+                sar.den);
   char chain[256];
   std::snprintf(chain, sizeof chain,
                 "fps=fps=%d/%d:start_time=0:round=near,scale=%d:%d:flags=bicubic,format=yuv420p",
@@ -623,28 +613,9 @@ bool Conversion::FeedAudio(AVFrame* frame) {
 // of memory ends the run.
 bool Conversion::Decode(AVCodecContext* decoder, const AVPacket* packet, bool video) {
   FramePtr frame = NewFrame();
-  int errors = 0;
-  bool sent = false;
-  while (!sent) {
-    int r = avcodec_send_packet(decoder, packet);
-    if (r == AVERROR(ENOMEM)) return Fail("out of memory");
-    sent = r != AVERROR(EAGAIN) || ++errors > 2;
-    if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF) ++m_skipped;
-    // EAGAIN: the decoder's frames first, then the packet again.
-    while ((r = avcodec_receive_frame(decoder, frame.get())) != AVERROR(EAGAIN) &&
-           r != AVERROR_EOF) {
-      if (r == AVERROR(ENOMEM)) return Fail("out of memory");
-      if (r < 0) {
-        ++m_skipped;
-        if (++errors > kErrorsInARow) break;
-        continue;
-      }
-      bool ok = video ? FeedVideo(frame.get()) : FeedAudio(frame.get());
-      av_frame_unref(frame.get());
-      if (!ok) return false;
-    }
-  }
-  return true;
+  DecodeEnd end = DecodePacket(decoder, packet, frame.get(), kErrorsInARow, &m_skipped,
+                               [&](AVFrame* f) { return video ? FeedVideo(f) : FeedAudio(f); });
+  return end == DecodeEnd::kDone || (end == DecodeEnd::kOutOfMemory && Fail("out of memory"));
 }
 
 // Packets far off the file's course of time are moved back onto it.

@@ -6,17 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <vector>
-
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 #include "media/core/clock.h"
-#include "media/win/audioout.h"
 #include "media/win/av.h"
 #include "media/win/playerwindow.h"
-#include "media/win/soundconvert.h"
+#include "media/win/previewsound.h"
+#include "media/win/screenpicture.h"
 #include "media/win/source.h"
 #include "media/win/subtitles.h"
 #include "media/win/videoout.h"
@@ -36,16 +31,30 @@ bool OfAnotherProcess(HWND window) {
   return process != GetCurrentProcessId();
 }
 
-constexpr int kSoundRate = 44100;
-// Sound decoded this far ahead of the clock is enough: reading waits.
-constexpr double kSoundAhead = 1.5;
 // The lyrics look as they do in a converted film this wide.
 constexpr int kConvertedWidth = 720;
 
-struct ScaleFree {
-  void operator()(SwsContext* c) const { sws_freeContext(c); }
-};
-using ScalePtr = std::unique_ptr<SwsContext, ScaleFree>;
+// The loop's times, in seconds.
+// Sound decoded this far ahead of the clock is enough: reading waits.
+constexpr double kSoundAhead = 1.5;
+// Reading and decoding give the windows their turn after this long.
+constexpr ULONGLONG kReadingSliceMs = 20;
+// The longest and shortest sleep: the windows are answered at least this often.
+constexpr double kLongestWait = 0.02;
+constexpr double kShortestWait = 0.001;
+// A picture due within this is shown now.
+constexpr double kOnTime = 0.002;
+// A picture later than this is left out, unless none was shown for kStillFor:
+// a slow machine still sees pictures move.
+constexpr double kTooLate = 0.2;
+constexpr double kStillFor = 0.5;
+// After a seek: pictures this close before the target are shown.
+constexpr double kSeekSlack = 0.02;
+// The end comes once the clock is this close to the last picture's and the
+// sound's end.
+constexpr double kEndSlack = 0.05;
+// The status line at most this often.
+constexpr ULONGLONG kStatusEveryMs = 250;
 
 class Player {
  public:
@@ -59,11 +68,11 @@ class Player {
     kSoundAhead,  // enough sound is queued: reading waits for the clock
     kEnded,       // the video has ended
   };
-  bool OpenAudio();
   Step NextPicture();
-  void QueueSound(AVFrame* frame);
   void TakePicture(AVFrame* frame);
   bool ShowPicture();
+  // A picture's timestamp in seconds of the film, `unknown` for none.
+  double FilmSeconds(int64_t timestamp, double unknown) const;
   double Now() const;
   double Clock();
   double SoundEnd() const;
@@ -74,19 +83,14 @@ class Player {
 
   const PlayOptions& m_o;
   Source m_source;
-  CodecPtr m_video, m_audio;
+  CodecPtr m_video;
   FramePtr m_frame = NewFrame();
-  FramePtr m_sound = NewFrame();
   PacketPtr m_packet = NewPacket();
-  ScalePtr m_toScreen, m_toYuv, m_yuvToScreen;
-  FramePtr m_yuv;  // the picture at its shown size, for the lyrics
   BurntSubtitles m_lyrics;
   bool m_haveLyrics = false;
   PlayerWindow m_windows;
   std::unique_ptr<VideoOut> m_out;
-  WaveOut m_wave;
-  SoundConverter m_converter{kSoundRate};
-  std::vector<int16_t> m_samples;
+  PreviewSound m_sound;
   PlaybackClock m_clock;
   LARGE_INTEGER m_frequency{};
   bool m_quit = false;
@@ -96,11 +100,8 @@ class Player {
   double m_start = 0;  // the film's first timestamp, seconds
   double m_length = 0;
   double m_frameSeconds = 0.04;
-  double m_soundBase = 0;   // the film's time the queued sound starts at (the last seek)
   double m_skipUntil = -1;  // after a seek: pictures before this are not shown
-  // The next picture, scaled to the window.
-  std::vector<uint8_t> m_picture;
-  int m_pictureW = 0, m_pictureH = 0, m_pictureX = 0, m_pictureY = 0;
+  ScreenPicture m_picture;  // the next picture, scaled to the window
   double m_picturePts = 0;
   bool m_havePicture = false;
   double m_shownPts = 0;
@@ -115,99 +116,32 @@ double Player::Now() const {
 }
 
 double Player::Clock() {
-  bool sound = m_wave.IsOpen();
-  return m_clock.Now(Now(), sound ? m_wave.Played() : -1, sound ? m_wave.Queued() : 0);
+  bool sound = m_sound.IsOpen();
+  return m_clock.Now(Now(), sound ? m_sound.Played() : -1, sound ? m_sound.Queued() : 0);
 }
 
-double Player::SoundEnd() const { return m_wave.IsOpen() ? m_soundBase + m_wave.Queued() : 0; }
+double Player::SoundEnd() const { return m_sound.IsOpen() ? m_sound.End() : 0; }
 
-bool Player::OpenAudio() {
-  std::string error;
-  m_audio = m_source.OpenDecoder(m_source.AudioIndex(), 1, &error);
-  return m_audio && m_wave.Open(kSoundRate, SoundConverter::kChannels);
-}
-
-void Player::QueueSound(AVFrame* frame) {
-  double pts = frame->best_effort_timestamp == AV_NOPTS_VALUE
-                   ? -1
-                   : double(frame->best_effort_timestamp) *
-                             av_q2d(m_source.Stream(m_source.AudioIndex())->time_base) -
-                         m_start;
-  if (pts >= 0 && pts < m_skipUntil) return;
-  m_samples.clear();
-  // A format the resampler cannot take is left out; the next may do.
-  m_converter.Convert(frame, &m_samples);
-  m_wave.Write(m_samples.data(), int(m_samples.size() / SoundConverter::kChannels));
+double Player::FilmSeconds(int64_t timestamp, double unknown) const {
+  if (timestamp == AV_NOPTS_VALUE) return unknown;
+  return double(timestamp) * av_q2d(m_source.Stream(m_source.VideoIndex())->time_base) - m_start;
 }
 
 void Player::TakePicture(AVFrame* frame) {
   RECT client = {};
   GetClientRect(m_windows.DrawWindow(), &client);
-  int cw = std::max<LONG>(2, client.right), ch = std::max<LONG>(2, client.bottom);
-  // Fitted into the window with the aspect kept.
-  AVRational sar = frame->sample_aspect_ratio;
-  double aspect =
-      double(frame->width) * (sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0) / frame->height;
-  int w = cw, h = int(std::lround(cw / aspect));
-  if (h > ch) {
-    h = ch;
-    w = int(std::lround(ch * aspect));
-  }
-  w = std::max(2, w);
-  h = std::max(2, h);
-  m_picture.resize(size_t(w) * h * 4);
-  uint8_t* dst[1] = {m_picture.data()};
-  int stride[1] = {w * 4};
-  auto format = AVPixelFormat(frame->format);
-  int64_t ms = std::llround(m_picturePts * 1000);
-  if (m_haveLyrics && m_lyrics.Showing(ms)) {
-    // With lyrics: scaled to the shown size in the converter's format, the
-    // cue drawn into it as the conversion draws it, then made BGRA.
-    if (!m_yuv || m_yuv->width != w || m_yuv->height != h) {
-      m_yuv = NewFrame();
-      m_yuv->width = w;
-      m_yuv->height = h;
-      m_yuv->format = AV_PIX_FMT_YUV420P;
-      if (av_frame_get_buffer(m_yuv.get(), 0) < 0) {
-        m_yuv.reset();
-        return;
-      }
-    }
-    m_toYuv.reset(sws_getCachedContext(m_toYuv.release(), frame->width, frame->height, format, w, h,
-                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                       nullptr));
-    m_yuvToScreen.reset(sws_getCachedContext(m_yuvToScreen.release(), w, h, AV_PIX_FMT_YUV420P, w,
-                                             h, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
-                                             nullptr));
-    if (!m_toYuv || !m_yuvToScreen) return;
-    sws_scale(m_toYuv.get(), frame->data, frame->linesize, 0, frame->height, m_yuv->data,
-              m_yuv->linesize);
-    m_lyrics.Draw(m_yuv.get(), ms);
-    sws_scale(m_yuvToScreen.get(), m_yuv->data, m_yuv->linesize, 0, h, dst, stride);
-  } else {
-    m_toScreen.reset(sws_getCachedContext(m_toScreen.release(), frame->width, frame->height, format,
-                                          w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                          nullptr));
-    if (!m_toScreen) return;
-    sws_scale(m_toScreen.get(), frame->data, frame->linesize, 0, frame->height, dst, stride);
-  }
-  m_pictureW = w;
-  m_pictureH = h;
-  m_pictureX = (cw - w) / 2;
-  m_pictureY = (ch - h) / 2;
-  m_havePicture = true;
+  m_havePicture =
+      m_picture.Make(frame, SIZE{client.right, client.bottom}, m_haveLyrics ? &m_lyrics : nullptr,
+                     std::llround(m_picturePts * 1000));
 }
 
 Player::Step Player::NextPicture() {
-  AVRational tb = m_source.Stream(m_source.VideoIndex())->time_base;
   ULONGLONG began = GetTickCount64();
   for (;;) {
     int r = avcodec_receive_frame(m_video.get(), m_frame.get());
     if (r >= 0) {
-      double pts = m_frame->best_effort_timestamp == AV_NOPTS_VALUE
-                       ? m_picturePts + m_frameSeconds
-                       : double(m_frame->best_effort_timestamp) * av_q2d(tb) - m_start;
-      if (pts >= m_skipUntil - 0.02) {  // not before a seek's target
+      double pts = FilmSeconds(m_frame->best_effort_timestamp, m_picturePts + m_frameSeconds);
+      if (pts >= m_skipUntil - kSeekSlack) {  // not before a seek's target
         m_picturePts = pts;
         TakePicture(m_frame.get());
       }
@@ -226,8 +160,8 @@ Player::Step Player::NextPicture() {
     // A long stretch of sound without pictures (a still picture's song):
     // the windows are answered meanwhile, and no more sound is decoded than
     // the wave output needs.
-    if (GetTickCount64() - began > 20) return Step::kMore;
-    if (m_audio && SoundEnd() - Clock() > kSoundAhead) return Step::kSoundAhead;
+    if (GetTickCount64() - began > kReadingSliceMs) return Step::kMore;
+    if (m_sound.IsOpen() && SoundEnd() - Clock() > kSoundAhead) return Step::kSoundAhead;
     r = av_read_frame(m_source.Format(), m_packet.get());
     if (r == AVERROR(EAGAIN)) return Step::kSoundAhead;
     if (r < 0) {
@@ -236,21 +170,16 @@ Player::Step Player::NextPicture() {
     }
     if (m_packet->stream_index == m_source.VideoIndex()) {
       avcodec_send_packet(m_video.get(), m_packet.get());
-    } else if (m_audio && m_packet->stream_index == m_source.AudioIndex()) {
-      if (avcodec_send_packet(m_audio.get(), m_packet.get()) >= 0) {
-        while (avcodec_receive_frame(m_audio.get(), m_sound.get()) >= 0) {
-          QueueSound(m_sound.get());
-          av_frame_unref(m_sound.get());
-        }
-      }
+    } else if (m_sound.IsOpen() && m_packet->stream_index == m_sound.Stream()) {
+      m_sound.Take(m_packet.get(), m_skipUntil);
     }
     av_packet_unref(m_packet.get());
   }
 }
 
 bool Player::ShowPicture() {
-  VideoOut::Result r =
-      m_out->Show(m_picture.data(), m_pictureW * 4, m_pictureW, m_pictureH, m_pictureX, m_pictureY);
+  VideoOut::Result r = m_out->Show(m_picture.Pixels(), m_picture.Stride(), m_picture.Width(),
+                                   m_picture.Height(), m_picture.X(), m_picture.Y());
   if (r == VideoOut::Result::kFailed) return false;
   if (r == VideoOut::Result::kShown) ++m_shown;
   m_shownPts = m_picturePts;
@@ -263,22 +192,19 @@ void Player::SeekBy(double seconds) {
   int64_t ts = int64_t((target + m_start) * AV_TIME_BASE);
   if (av_seek_frame(m_source.Format(), -1, ts, AVSEEK_FLAG_BACKWARD) < 0) return;
   avcodec_flush_buffers(m_video.get());
-  if (m_audio) avcodec_flush_buffers(m_audio.get());
-  m_wave.Reset();
-  m_converter.Reset();
+  if (m_sound.IsOpen()) m_sound.Seek(target);
   m_demuxEnded = m_videoEnded = m_havePicture = false;
   m_skipUntil = target;
-  m_soundBase = target;
   m_clock.Reset(target, Now());
   m_shownPts = target;
 }
 
 void Player::Status(bool force) {
   ULONGLONG now = GetTickCount64();
-  if (!force && now - m_lastStatus < 250) return;
+  if (!force && now - m_lastStatus < kStatusEveryMs) return;
   m_lastStatus = now;
   char line[160];
-  if (m_wave.IsOpen()) {
+  if (m_sound.IsOpen()) {
     double a = Clock();
     std::snprintf(line, sizeof line,
                   "A:%6.1f V:%6.1f A-V:%7.3f ct:  0.000 %4lld/%4lld ??%% ??%% ??,?%% 0 0 \r", a,
@@ -303,7 +229,8 @@ void Player::HandleMessages() {
 }
 
 void Player::Wait(double seconds) {
-  MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::clamp(seconds, 0.001, 0.02) * 1000),
+  MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                            DWORD(std::clamp(seconds, kShortestWait, kLongestWait) * 1000),
                             QS_ALLINPUT);
 }
 
@@ -343,9 +270,8 @@ int Player::Run() {
   m_haveLyrics = m_lyrics.LoadForPreview(
       SubtitleFileFor(m_o.file), CodePageNumber(m_o.subtitleCodePage), m_o.font, kConvertedWidth);
   if (m_haveLyrics) Print("SUB: Read " + std::to_string(m_lyrics.CueCount()) + " subtitles\n");
-  if (!m_o.noSound && m_source.AudioIndex() >= 0 && !OpenAudio()) {
+  if (!m_o.noSound && m_source.AudioIndex() >= 0 && !m_sound.Open(m_source, m_start)) {
     Print("Audio: no sound\n");
-    m_audio.reset();
   }
   QueryPerformanceFrequency(&m_frequency);
   m_clock.Reset(0, Now());
@@ -359,26 +285,25 @@ int Player::Run() {
       Step step = NextPicture();
       if (step == Step::kMore) continue;
       if (step == Step::kSoundAhead) {
-        Wait(0.01);
+        Wait(kLongestWait / 2);
         Status(false);
         continue;
       }
     }
     if (!m_havePicture) {
       // The last picture is shown: the end, once its time and the sound are over.
-      if (Clock() >= std::max(m_shownPts + m_frameSeconds, SoundEnd()) - 0.05) break;
-      Wait(0.02);
+      if (Clock() >= std::max(m_shownPts + m_frameSeconds, SoundEnd()) - kEndSlack) break;
+      Wait(kLongestWait);
       Status(false);
       continue;
     }
     double wait = m_picturePts - Clock();
-    if (wait > 0.002) {
+    if (wait > kOnTime) {
       Wait(wait);
       Status(false);
       continue;
     }
-    // Late by more than a few frames: shown only when nothing was for a while.
-    if (wait < -0.2 && m_shown > 0 && m_picturePts - m_shownPts < 0.5) {
+    if (-wait > kTooLate && m_shown > 0 && m_picturePts - m_shownPts < kStillFor) {
       m_havePicture = false;
       continue;
     }

@@ -9,10 +9,10 @@ namespace {
 // for its number of channels.
 AVChannelLayout LayoutOf(const AVFrame* frame) {
   AVChannelLayout layout{};
-  if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels <= 0 ||
-      av_channel_layout_copy(&layout, &frame->ch_layout) < 0) {
+  if (frame->ch_layout.nb_channels <= 0 || av_channel_layout_copy(&layout, &frame->ch_layout) < 0) {
     av_channel_layout_default(&layout, std::max(1, frame->ch_layout.nb_channels));
   }
+  KnownLayout(&layout);
   return layout;
 }
 

@@ -31,23 +31,23 @@ TEST(SoundConverter, AStreamThatChangesItsFormatComesOutWhole) {
   std::set<std::pair<int, int>> formats;
   PacketPtr packet = NewPacket();
   FramePtr frame = NewFrame();
-  auto take = [&] {
-    while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
-      formats.insert({frame->ch_layout.nb_channels, frame->sample_rate});
-      seconds += double(frame->nb_samples) / frame->sample_rate;
-      EXPECT_TRUE(converter.Convert(frame.get(), &out));
-      av_frame_unref(frame.get());
-    }
+  int64_t skipped = 0;
+  auto take = [&](AVFrame* f) {
+    formats.insert({f->ch_layout.nb_channels, f->sample_rate});
+    seconds += double(f->nb_samples) / f->sample_rate;
+    EXPECT_TRUE(converter.Convert(f, &out));
+    return true;
   };
   while (av_read_frame(source.Format(), packet.get()) >= 0) {
-    if (packet->stream_index == source.AudioIndex() &&
-        avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
-      take();
+    if (packet->stream_index == source.AudioIndex()) {
+      EXPECT_EQ(DecodePacket(decoder.get(), packet.get(), frame.get(), 10, &skipped, take),
+                DecodeEnd::kDone);
     }
     av_packet_unref(packet.get());
   }
-  avcodec_send_packet(decoder.get(), nullptr);
-  take();
+  EXPECT_EQ(DecodePacket(decoder.get(), nullptr, frame.get(), 10, &skipped, take),
+            DecodeEnd::kDone);
+  EXPECT_EQ(skipped, 0);
 
   EXPECT_EQ(formats, (std::set<std::pair<int, int>>{{2, 48000}, {6, 44100}}));
   EXPECT_EQ(converter.Setups(), 3) << "stereo, 5.1, stereo again";

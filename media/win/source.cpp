@@ -164,9 +164,7 @@ MediaInfo Source::Info(const std::string& fileName) const {
     m.width = p->width;
     m.height = p->height;
     m.framesPerSecond = FrameRate();
-    AVRational sar = av_guess_sample_aspect_ratio(m_format.get(), Stream(m_video), nullptr);
-    if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
-    if (p->height > 0) m.aspect = double(p->width) * av_q2d(sar) / p->height;
+    if (p->height > 0) m.aspect = double(p->width) * av_q2d(PixelAspect()) / p->height;
   }
   if (m_audio >= 0) {
     const AVCodecParameters* p = Stream(m_audio)->codecpar;
@@ -180,6 +178,10 @@ MediaInfo Source::Info(const std::string& fileName) const {
   m.startTime = std::max(0.0, StartTime());
   m.length = Length();
   return m;
+}
+
+AVRational Source::PixelAspect() const {
+  return KnownAspect(av_guess_sample_aspect_ratio(m_format.get(), Stream(m_video), nullptr));
 }
 
 }  // namespace media

@@ -33,6 +33,10 @@ class Source {
   // from (0 when the container does not say).
   int64_t StartIn(AVRational timeBase) const;
 
+  // The video's pixel aspect as the container or the stream says it; square
+  // when neither does.
+  AVRational PixelAspect() const;
+
   MediaInfo Info(const std::string& fileName) const;
 
  private:
