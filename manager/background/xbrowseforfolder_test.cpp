@@ -94,6 +94,22 @@ TEST(XBrowseForFolder, BufferBelow260ShowsNothing) {
   EXPECT_FALSE(shown);
 }
 
+// The tree's selected item and those above it, as "Desktop|My Computer|...".
+std::string SelectedPath(HWND tree) {
+  std::string path;
+  for (HTREEITEM it = TreeView_GetSelection(tree); it; it = TreeView_GetParent(tree, it)) {
+    char text[MAX_PATH] = {};
+    TVITEMA item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = it;
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    path = std::string(text) + (path.empty() ? "" : "|" + path);
+  }
+  return path;
+}
+
 TEST(XBrowseForFolder, TitleLayoutOkStateAndResult) {
   Com com;
   testpaths::TempFolder dir{"browse", testpaths::Place::kDriveRoot};  // selected by its path
@@ -159,7 +175,8 @@ TEST(XBrowseForFolder, TitleLayoutOkStateAndResult) {
         EXPECT_TRUE(wintest::WaitUntil([&] { return !IsWindowEnabled(ok); }, 2000));
         // Back to the folder, and OK.
         SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
-        EXPECT_TRUE(wintest::WaitUntil([&] { return IsWindowEnabled(ok) != FALSE; }, 2000));
+        EXPECT_TRUE(wintest::WaitUntil([&] { return IsWindowEnabled(ok) != FALSE; }, 2000))
+            << "selected: " << SelectedPath(tree);
         PostMessageA(dlg, WM_COMMAND, IDOK, 0);
       });
   EXPECT_EQ(result, 1);

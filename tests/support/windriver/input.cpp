@@ -39,12 +39,18 @@ bool WaitPointShows(HWND wnd, POINT p) {
   return false;
 }
 
-bool MouseAt(int x, int y, DWORD flags) {
+// The pointer moved to the screen point (x, y), with the buttons of `flags`.
+INPUT MouseInput(int x, int y, DWORD flags) {
   INPUT in{};
   in.type = INPUT_MOUSE;
   in.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
   in.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
   in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+  return in;
+}
+
+bool MouseAt(int x, int y, DWORD flags) {
+  INPUT in = MouseInput(x, y, flags);
   bool sent = SendInput(1, &in, sizeof in) == 1;
   Sleep(30);
   return sent;
@@ -165,14 +171,7 @@ int CmdMouse(const Args& a) {
   DWORD up = button == "right" ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
   std::vector<INPUT> batch;
   for (int i = 0; i < clicks; ++i) {
-    for (DWORD flags : {down, up}) {
-      INPUT in{};
-      in.type = INPUT_MOUSE;
-      in.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-      in.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-      in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
-      batch.push_back(in);
-    }
+    for (DWORD flags : {down, up}) batch.push_back(MouseInput(p.x, p.y, flags));
   }
   sent = SendInput(UINT(batch.size()), batch.data(), sizeof(INPUT)) == batch.size() && sent;
   Sleep(30);

@@ -111,10 +111,24 @@ int CmdStart(const Args& a) {
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
   PROCESS_INFORMATION pi{};
-  BOOL started =
-      CreateProcessA(a[0].c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  // Wine now and then fails to start a program on a busy machine (seen in
+  // whole test runs with a core kept busy): tried three times, as the tests'
+  // own starts are.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 1; attempt <= 3 && !started; ++attempt) {
+    std::string line = cmd;
+    started = CreateProcessA(a[0].c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &si, &pi);
+    if (!started) {
+      error = GetLastError();
+      Sleep(200);
+    }
+  }
   nul.reset();
-  if (!started) return Fail("cannot start \"%s\"", a[0]), 1;
+  if (!started) {
+    return Fail("cannot start \"" + a[0] + "\" (Windows error " + std::to_string(error) + ")"), 1;
+  }
   fw::UniqueHandle thread(pi.hThread), process(pi.hProcess);
   std::printf("%lu\n", pi.dwProcessId);
   return 0;
