@@ -84,34 +84,25 @@ std::function<void()> AnswerMessage(std::string* text) {
   };
 }
 
-std::string ItemText(HWND tree, HTREEITEM item) {
-  char text[MAX_PATH] = {};
-  TVITEMA tvi{};
-  tvi.mask = TVIF_TEXT;
-  tvi.hItem = item;
-  tvi.pszText = text;
-  tvi.cchTextMax = MAX_PATH;
-  TreeView_GetItem(tree, &tvi);
-  return text;
-}
-
 // Waits until the tree shows an item named `name` selected.
 // The shell fills a folder tree at its own pace: on a machine busy with
 // other builds that has taken more than 15 s.
 void WaitSelected(HWND tree, const std::string& name) {
-  wintest::WaitUntil([&] { return ItemText(tree, TreeView_GetSelection(tree)) == name; }, 45000);
+  wintest::WaitUntil(
+      [&] { return wintest::TreeItemText(tree, TreeView_GetSelection(tree)) == name; }, 45000);
 }
 
 std::vector<std::string> ChildTexts(HWND tree, HTREEITEM parent) {
   std::vector<std::string> texts;
   HTREEITEM item = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree);
-  for (; item; item = TreeView_GetNextSibling(tree, item)) texts.push_back(ItemText(tree, item));
+  for (; item; item = TreeView_GetNextSibling(tree, item))
+    texts.push_back(wintest::TreeItemText(tree, item));
   return texts;
 }
 
 HTREEITEM RootItem(HWND tree, const std::string& text) {
   for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item))
-    if (ItemText(tree, item) == text) return item;
+    if (wintest::TreeItemText(tree, item) == text) return item;
   return nullptr;
 }
 
@@ -464,11 +455,12 @@ TEST_F(Page, SaveConvertsCheckedPicturesIntoTheCardsBackgroundFolder) {
                  // selection made before that is overridden.
                  WaitSelected(pickerTree, folders.mixed);
                  HTREEITEM at = TreeView_GetSelection(pickerTree);
-                 pickerAt = ItemText(pickerTree, at);
+                 pickerAt = wintest::TreeItemText(pickerTree, at);
                  TreeView_Expand(pickerTree, at, TVE_EXPAND);
                  for (HTREEITEM c = TreeView_GetChild(pickerTree, at); c;
                       c = TreeView_GetNextSibling(pickerTree, c))
-                   if (ItemText(pickerTree, c) == "card") TreeView_SelectItem(pickerTree, c);
+                   if (wintest::TreeItemText(pickerTree, c) == "card")
+                     TreeView_SelectItem(pickerTree, c);
                  WaitSelected(pickerTree, "card");
                  PostMessageA(picker, WM_COMMAND, IDOK, 0);
                },

@@ -97,16 +97,8 @@ TEST(XBrowseForFolder, BufferBelow260ShowsNothing) {
 // The tree's selected item and those above it, as "Desktop|My Computer|...".
 std::string SelectedPath(HWND tree) {
   std::string path;
-  for (HTREEITEM it = TreeView_GetSelection(tree); it; it = TreeView_GetParent(tree, it)) {
-    char text[MAX_PATH] = {};
-    TVITEMA item{};
-    item.mask = TVIF_TEXT;
-    item.hItem = it;
-    item.pszText = text;
-    item.cchTextMax = MAX_PATH;
-    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    path = std::string(text) + (path.empty() ? "" : "|" + path);
-  }
+  for (HTREEITEM it = TreeView_GetSelection(tree); it; it = TreeView_GetParent(tree, it))
+    path = wintest::TreeItemText(tree, it) + (path.empty() ? "" : "|" + path);
   return path;
 }
 

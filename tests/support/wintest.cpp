@@ -1,5 +1,6 @@
 #include "tests/support/wintest.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -288,6 +289,17 @@ std::string ClassName(HWND wnd) {
   char buf[256];
   int n = GetClassNameA(wnd, buf, sizeof buf);
   return std::string(buf, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+std::string TreeItemText(HWND tree, HTREEITEM item) {
+  char text[MAX_PATH] = {};
+  TVITEMA tvi{};
+  tvi.mask = TVIF_TEXT;
+  tvi.hItem = item;
+  tvi.pszText = text;
+  tvi.cchTextMax = MAX_PATH;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tvi));
+  return text;
 }
 
 HWND FindControl(HWND top, int id) {

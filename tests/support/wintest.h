@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdint>
 #include <functional>
@@ -93,6 +94,8 @@ std::vector<HWND> TopWindows(DWORD pid);
 HWND WaitForTopWindow(DWORD pid, const std::string& cls, const char* title, DWORD timeoutMs);
 std::string WindowText(HWND wnd);
 std::string ClassName(HWND wnd);
+// The text of an item of a tree view of this process.
+std::string TreeItemText(HWND tree, HTREEITEM item);
 // The control `id` anywhere under `top` (on a page of it, say); nullptr when none.
 HWND FindControl(HWND top, int id);
 // Whether `wnd` belongs to a process started from the file `exePath`.
