@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -165,10 +166,18 @@ TEST(XBrowseForFolder, TitleLayoutOkStateAndResult) {
         SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives.put());
         SendMessageA(dlg, BFFM_SETSELECTIONA, FALSE, reinterpret_cast<LPARAM>(drives.get()));
         EXPECT_TRUE(wintest::WaitUntil([&] { return !IsWindowEnabled(ok); }, 2000));
-        // Back to the folder, and OK.
-        SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
-        EXPECT_TRUE(wintest::WaitUntil([&] { return IsWindowEnabled(ok) != FALSE; }, 2000))
-            << "selected: " << SelectedPath(tree);
+        // Back to the folder, and OK. While another program changes folders
+        // (the Manager test beside this one saving to its card), Wine's
+        // picker has been seen to stay on My Computer after a selection by
+        // path: asked again then, as a person clicks again.
+        bool enabled = false;
+        for (int ask = 0; ask < 3 && !enabled; ++ask) {
+          SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+          enabled = wintest::WaitUntil([&] { return IsWindowEnabled(ok) != FALSE; }, 2000);
+          if (!enabled)
+            std::fprintf(stderr, "selection not followed: %s\n", SelectedPath(tree).c_str());
+        }
+        EXPECT_TRUE(enabled) << "selected: " << SelectedPath(tree);
         PostMessageA(dlg, WM_COMMAND, IDOK, 0);
       });
   EXPECT_EQ(result, 1);
