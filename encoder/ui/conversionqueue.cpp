@@ -74,6 +74,9 @@ void ConversionQueue::OnEncodeFinished() {
   if (!m_bConverting) return;
   if (m_redirEncoder.m_bSucceeded) {
     m_redirEncoder.m_nPercent = 100;
+    // The timer that moves the bar does not run again for this entry: a
+    // finished file shows a full bar, not the last second's figure.
+    SetProgressPos(m_redirEncoder.m_nPercent);
     AppendLogString(IDS_OK);
   } else {
     AppendLogString(IDS_FAILED);

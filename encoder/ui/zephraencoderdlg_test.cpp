@@ -518,6 +518,8 @@ TEST_F(RealConversion, DroppedClipConvertsToXvidAndMp3) {
   for (size_t i = 1; i < labels.size(); ++i)
     EXPECT_GE(_wtoi(labels[i].c_str()), _wtoi(labels[i - 1].c_str()));
   EXPECT_EQ(labels.front().size(), 4u) << "\"%3d%%\"";
+  EXPECT_EQ(SendMessageW(dlg.m_step3.Progress(), PBM_GETPOS, 0, 0), 99)
+      << "the finished file's bar is full (range 0..99)";
   EXPECT_FALSE(Checked(0));
   Pump(500);
   EXPECT_EQ(boxes.Seen(), std::vector<std::wstring>{L"\n1 file(s) converted.\n"});
