@@ -7,8 +7,8 @@
 # photographed (build/screenshots/demo-encoder-about-*.png). Then, as a user
 # would with the window driver: a clip dropped on the window (with a text file
 # the program leaves out), previewed by our own player (Direct3D under Wine),
-# converted by our own MEncoder, Exit. The best pictures go to
-# docs/ as PNG.
+# converted by our own MEncoder, Exit. With VT_DEMO_DOCS=1 the best pictures
+# also replace the README's in docs/.
 #   demo-encoder.sh TOP
 set -euo pipefail
 top=$1
@@ -126,8 +126,9 @@ echo "Zephra Encoder ended with code $code"
 ffprobe -v error -show_entries stream=codec_type,codec_name,codec_tag_string,width,height \
   -of compact=p=0 "$out/videos/VT_party.avi.avi" | sed 's/^/  /'
 
-# For the README.
-mkdir -p "$top/docs"
-cp "$shots/demo-encoder-file-page.png" "$top/docs/zephra-file-page.png"
-cp "$shots/demo-encoder-converted.png" "$top/docs/zephra-converted.png"
-cp "$shots/demo-encoder-about-korean.png" "$top/docs/zephra-about-korean.png"
+# For the README, when asked.
+if [ "${VT_DEMO_DOCS:-}" = 1 ]; then
+  cp "$shots/demo-encoder-file-page.png" "$top/docs/zephra-file-page.png"
+  cp "$shots/demo-encoder-converted.png" "$top/docs/zephra-converted.png"
+  cp "$shots/demo-encoder-about-korean.png" "$top/docs/zephra-about-korean.png"
+fi

@@ -96,7 +96,9 @@ if [ -n "$heard" ]; then
   spectrogram "$shots/demo-record-play.wav" "$shots/demo-record-play-spectrogram.png" \
     "PLAY of Moon River, as the sound card played it; PLAY again stops it"
   echo "heard: $shots/demo-record-play.wav; seen: $shots/demo-record-play-spectrogram.png"
-  cp "$shots/demo-record-play-spectrogram.png" "$top/docs/manager-play-sound.png"  # for the README
+  if [ "${VT_DEMO_DOCS:-}" = 1 ]; then  # for the README, when asked
+    cp "$shots/demo-record-play-spectrogram.png" "$top/docs/manager-play-sound.png"
+  fi
 fi
 drive post-click "$main" 1001
 wait "$manager_pid" 2>/dev/null || true

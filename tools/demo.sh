@@ -171,7 +171,7 @@ wine "$bin/windriver.exe" -t 30000 find "Zephra Encoder 설치" >/dev/null 2>&1 
 sleep 2
 shot=$("$top/cmake/screenshot.sh" demo-setup-wizard-korean)
 echo "the setup's wizard on a Korean system: $shot"
-cp "$shot" "$top/docs/setup-wizard-korean.png"
+if [ "${VT_DEMO_DOCS:-}" = 1 ]; then cp "$shot" "$top/docs/setup-wizard-korean.png"; fi
 wine taskkill /f /im InstZephraEnc.exe >/dev/null 2>&1 || true
 echo "\$ Files\\InstVtManger.exe /S"
 wine "$medium/Files/InstVtManger.exe" /S && echo "  exit code 0"
