@@ -60,6 +60,17 @@ class Host {
     GetWindowRect(m_window, &r);
     return probe::ScreenPixels(r);
   }
+  // The picture once `shown` says the player's pictures are in it, or after
+  // 10 s: on a busy machine the first ones can come well after its window.
+  std::vector<uint32_t> PictureOnce(
+      const std::function<bool(const std::vector<uint32_t>&)>& shown) {
+    std::vector<uint32_t> picture;
+    for (DWORD start = GetTickCount();;) {
+      Pump(250);
+      picture = Picture();
+      if (shown(picture) || GetTickCount() - start > 10000) return picture;
+    }
+  }
 
  private:
   HWND m_window = nullptr;
@@ -99,16 +110,17 @@ TEST_P(PreviewOutputs, ShowTheClipsFramesAndEndWithTheirWindow) {
     return player != nullptr || run.ended;
   })) << run.result.output;
   ASSERT_NE(player, nullptr) << run.result.output;
-  host.Pump(1500);
-  std::vector<uint32_t> first = host.Picture();
+  auto white = [](const std::vector<uint32_t>& picture) {
+    return int(std::count(picture.begin(), picture.end(), 0xFFFFFFu));
+  };
+  // The clip's colours, not our white background; then moving pictures.
+  std::vector<uint32_t> first = host.PictureOnce(
+      [&](const std::vector<uint32_t>& p) { return white(p) < int(p.size()) / 4; });
   host.Pump(1000);
   std::vector<uint32_t> second = host.Picture();
   ASSERT_EQ(second.size(), 320u * 180);
-  // Moving pictures, the clip's colours (not our white background).
   EXPECT_GT(probe::Differing(first, second), 1000);
-  int white = 0;
-  for (uint32_t p : second) white += p == 0xFFFFFF;
-  EXPECT_LT(white, int(second.size()) / 4);
+  EXPECT_LT(white(second), int(second.size()) / 4);
 
   DestroyWindow(host.window());
   EXPECT_TRUE(host.Pump(10000, [&] { return run.ended.load(); }))
@@ -145,7 +157,19 @@ TEST(PreviewLyrics, TheSamiFileBesideTheClipIsShownAsTheConversionDrawsIt) {
       return FindWindowExW(host.window(), nullptr, kPlayerName, kPlayerName) != nullptr ||
              run.ended;
     })) << run.result.output;
-    host.Pump(1500);
+    auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    // Pixels of the upper half (above any lyrics) not in the clip's even colour.
+    auto upperOffOf = [&](const std::vector<uint32_t>& picture) {
+      int off = 0;
+      for (size_t i = 0; i < picture.size() && i < 90u * 320; ++i) {
+        int r = channel(picture[i], 16), g = channel(picture[i], 8), b = channel(picture[i], 0);
+        off += std::abs(r - 0x40) > 24 || std::abs(g - 0x60) > 24 || std::abs(b - 0x80) > 24;
+      }
+      return off;
+    };
+    // The first picture, then the picture a second later (the cue starts at 0.2 s).
+    host.PictureOnce([&](const std::vector<uint32_t>& p) { return upperOffOf(p) == 0; });
+    host.Pump(1000);
     std::vector<uint32_t> picture = host.Picture();
     ASSERT_EQ(picture.size(), 320u * 180);
     if (c.lyrics) {
@@ -158,19 +182,11 @@ TEST(PreviewLyrics, TheSamiFileBesideTheClipIsShownAsTheConversionDrawsIt) {
       wintest::MakeFoldersFor(path);
       wintest::SaveBmp(shot, path);
     }
-    auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
-    int white = 0, dark = 0, upperOff = 0;
-    for (int y = 0; y < 180; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        uint32_t p = picture[size_t(y) * 320 + x];
-        int r = channel(p, 16), g = channel(p, 8), b = channel(p, 0);
-        if (y >= 135) {
-          white += std::min({r, g, b}) > 200;
-          dark += std::max({r, g, b}) < 40;
-        } else if (y < 90) {
-          upperOff += std::abs(r - 0x40) > 24 || std::abs(g - 0x60) > 24 || std::abs(b - 0x80) > 24;
-        }
-      }
+    int white = 0, dark = 0;
+    for (size_t i = 135u * 320; i < picture.size(); ++i) {
+      int r = channel(picture[i], 16), g = channel(picture[i], 8), b = channel(picture[i], 0);
+      white += std::min({r, g, b}) > 200;
+      dark += std::max({r, g, b}) < 40;
     }
     if (c.lyrics) {
       EXPECT_GT(white, 150);
@@ -179,7 +195,7 @@ TEST(PreviewLyrics, TheSamiFileBesideTheClipIsShownAsTheConversionDrawsIt) {
       EXPECT_EQ(white, 0);
       EXPECT_EQ(dark, 0);
     }
-    EXPECT_EQ(upperOff, 0) << "the clip's colour above the lyrics";
+    EXPECT_EQ(upperOffOf(picture), 0) << "the clip's colour above the lyrics";
     DestroyWindow(host.window());
     EXPECT_TRUE(host.Pump(10000, [&] { return run.ended.load(); }));
     run.thread.join();
