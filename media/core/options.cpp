@@ -1,5 +1,6 @@
 #include "media/core/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
@@ -232,6 +233,19 @@ bool ParsePlayArgs(const std::vector<std::wstring>& args, PlayOptions* o, std::w
   }
   if (o->file.empty()) return r.Fail(L"No file given.");
   return true;
+}
+
+PictureSize OutputSize(const EncodeOptions& o, int width, int height, double pixelAspect) {
+  PictureSize size;
+  if (o.scaleWidth > 0) {
+    double displayWidth = double(width) * pixelAspect;
+    size.width = o.scaleWidth;
+    size.height = std::max(2, int(double(height) * o.scaleWidth / displayWidth) & ~1);
+  } else {
+    size.width = std::max(2, width & ~1);
+    size.height = std::max(2, height & ~1);
+  }
+  return size;
 }
 
 }  // namespace media

@@ -26,6 +26,15 @@ struct EncodeOptions {
   std::wstring subtitles;  // -sub: a SAMI file; missing means none
 };
 
+// The picture size written for a source of width x height pixels whose
+// pixels are pixelAspect as wide as high: -xy's width with the display
+// aspect kept, else the source's size; the heights even (4:2:0).
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+PictureSize OutputSize(const EncodeOptions& o, int width, int height, double pixelAspect);
+
 // args without the program's name. False with a message for the user when an
 // option is unknown, lacks its value or has a value we cannot honour.
 bool ParseEncodeArgs(const std::vector<std::wstring>& args, EncodeOptions* out,

@@ -72,6 +72,30 @@ TEST(EncodeOptions, TheEncodersConversionCommand) {
   }
 }
 
+TEST(EncodeOptions, OutputSizeKeepsTheDisplayAspectWithEvenHeights) {
+  const struct {
+    const char* what;
+    int scaleWidth, width, height;
+    double pixelAspect;
+    int outWidth, outHeight;
+  } cases[] = {
+      {"1080p to 720 wide: 405 made even", 720, 1920, 1080, 1.0, 720, 404},
+      {"a 4:3 film", 720, 640, 480, 1.0, 720, 540},
+      {"anamorphic PAL DVD (16:9 in 720x576)", 720, 720, 576, 64.0 / 45, 720, 404},
+      {"square pixels of another width", 720, 720, 576, 1.0, 720, 576},
+      {"no -xy: the source's size, made even", 0, 1281, 721, 1.0, 1280, 720},
+      {"no -xy, a tiny source: at least 2x2", 0, 1, 1, 1.0, 2, 2},
+      {"a very wide strip: at least 2 high", 720, 10000, 2, 1.0, 720, 2},
+  };
+  for (const auto& c : cases) {
+    EncodeOptions o;
+    o.scaleWidth = c.scaleWidth;
+    PictureSize size = OutputSize(o, c.width, c.height, c.pixelAspect);
+    EXPECT_EQ(size.width, c.outWidth) << c.what;
+    EXPECT_EQ(size.height, c.outHeight) << c.what;
+  }
+}
+
 TEST(EncodeOptions, WhatWeCannotHonourIsRefusedWithAMessage) {
   const std::vector<std::vector<std::wstring>> bad = {
       {L"a.avi"},         // no -o

@@ -83,6 +83,54 @@ std::string EncodeSummary(const EncodeCounts& c, bool hasAudio, int64_t skippedP
 
 std::string FailureText(const std::string& why) { return "\nSorry, " + why + "\n\nExiting...\n"; }
 
+std::string CannotOpenSourceText(const std::string& file, const std::string& why) {
+  return "Cannot open \"" + file + "\": " + why +
+         "\n============ Sorry, this file format is not recognized/supported =============\n"
+         "Cannot open demuxer.\n\nExiting...\n";
+}
+
+std::string EncodeCommandLineText(const std::string& error) {
+  return error + "\n" + FailureText("the command line cannot be used.");
+}
+
+std::string VideoOutLine(const std::string& output, int width, int height, long windowWidth,
+                         long windowHeight, const std::string& format) {
+  return Format("VO: [%s] %dx%d => %ldx%ld %s\n", output.c_str(), width, height, windowWidth,
+                windowHeight, format.c_str());
+}
+
+const char kVideoOutFailedText[] =
+    "Error opening/initializing the selected video_out (-vo) device.\n";
+
+std::string PlayStatusLine(bool sound, double audioSeconds, double videoSeconds, int64_t shown) {
+  long long frames = static_cast<long long>(shown);
+  if (!sound)
+    return Format("V:%6.1f %4lld/%4lld ??%% ??%% ??,?%% 0 0 \r", videoSeconds, frames, frames);
+  return Format("A:%6.1f V:%6.1f A-V:%7.3f ct:  0.000 %4lld/%4lld ??%% ??%% ??,?%% 0 0 \r",
+                audioSeconds, videoSeconds, audioSeconds - videoSeconds, frames, frames);
+}
+
+std::string PlayEndText(PlayEnd end) {
+  return end == PlayEnd::kQuit ? "\n\nExiting... (Quit)\n" : "\n\nExiting... (End of file)\n";
+}
+
+std::string PlayCannotOpenText(const std::string& file, const std::string& why) {
+  return "Cannot open file '" + file + "': " + why + "\nFailed to open " + file +
+         ".\n\nExiting... (End of file)\n";
+}
+
+std::string PlayNoVideoText(const std::string& why) {
+  return "Cannot find codec for video: " + why + "\nVideo: no video\n\nExiting... (End of file)\n";
+}
+
+std::string PlayOutputFailedText(const std::string& output, const std::string& why) {
+  return "\n[" + output + "] " + why + "\n\nExiting...\n";
+}
+
+std::string PlayCommandLineText(const std::string& error) {
+  return error + "\n\nExiting... (error parsing command line)\n";
+}
+
 std::string IdentifyReport(const MediaInfo& m) {
   std::string out;
   if (m.hasVideo) out += "ID_VIDEO_ID=0\n";

@@ -59,6 +59,42 @@ std::string EncodeSummary(const EncodeCounts& c, bool hasAudio, int64_t skippedP
 // A failure in the form the Encoder looks for: "\nSorry, WHY\n\nExiting...\n".
 std::string FailureText(const std::string& why);
 
+// A source no demuxer reads, as MEncoder says it (the Encoder looks for
+// "Cannot open demuxer.").
+std::string CannotOpenSourceText(const std::string& file, const std::string& why);
+
+// A command line the converter cannot use: the parser's words, then the
+// failure.
+std::string EncodeCommandLineText(const std::string& error);
+
+// The preview player's texts, in MPlayer's forms.
+
+// "VO: [direct3d] 1280x720 => 320x180 BGRA\n": the output opened for a film
+// of width x height into a window of windowWidth x windowHeight. The
+// Encoder takes it for the preview's start.
+std::string VideoOutLine(const std::string& output, int width, int height, long windowWidth,
+                         long windowHeight, const std::string& format);
+
+// No video output: the Encoder tries its next one.
+extern const char kVideoOutFailedText[];
+
+// The status line, with sound
+// "A:   1.2 V:   1.2 A-V:  0.000 ct:  0.000   30/  30 ??% ??% ??,?% 0 0 \r",
+// without "V:   1.2   30/  30 ??% ??% ??,?% 0 0 \r". The Encoder reads the
+// whole seconds after "V:" as the preview's position.
+std::string PlayStatusLine(bool sound, double audioSeconds, double videoSeconds, int64_t shown);
+
+// How a preview ends: the film played to its end (or a window closed), or q.
+enum class PlayEnd { kEndOfFile, kQuit };
+std::string PlayEndText(PlayEnd end);
+
+// A file the player cannot open, a video it cannot decode, an output that
+// stopped working ("\n[gl] WHY\n\nExiting...\n"), a command line it cannot use.
+std::string PlayCannotOpenText(const std::string& file, const std::string& why);
+std::string PlayNoVideoText(const std::string& why);
+std::string PlayOutputFailedText(const std::string& output, const std::string& why);
+std::string PlayCommandLineText(const std::string& error);
+
 struct MediaInfo {
   std::string fileName;  // as given, UTF-8
   std::string demuxer;   // FFmpeg's short name of the container

@@ -108,6 +108,74 @@ TEST(Report, SummaryAndFailureAsTheEncoderReadsThem) {
   EXPECT_FALSE(failed.m_bSucceeded.load());
 }
 
+TEST(Report, ConverterFailuresAsTheEncoderReadsThem) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {"a source no demuxer reads", CannotOpenSourceText("a.avi", "Invalid data found"),
+       "Cannot open \"a.avi\": Invalid data found\n"
+       "============ Sorry, this file format is not recognized/supported =============\n"
+       "Cannot open demuxer.\n\nExiting...\n"},
+      {"a command line it cannot use", EncodeCommandLineText("Unknown option -frobnicate."),
+       "Unknown option -frobnicate.\n\nSorry, the command line cannot be used.\n\nExiting...\n"},
+  };
+  Poster poster;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text, c.expected) << c.what;
+    EncodeProgressParser parser;
+    parser.m_pOwner = &poster;
+    parser.OnPiece(Wide(c.text).c_str());
+    EXPECT_FALSE(parser.m_bSucceeded.load()) << c.what;
+  }
+}
+
+// What the preview player prints, and what the Encoder's preview parser
+// makes of it: the start, the position, the end, an output it cannot use.
+TEST(Report, PlayerTextsAsTheEncoderReadsThem) {
+  EXPECT_EQ(VideoOutLine("direct3d", 1280, 720, 320, 180, "BGRA"),
+            "VO: [direct3d] 1280x720 => 320x180 BGRA\n");
+  EXPECT_EQ(PlayStatusLine(true, 12.34, 12.3, 296),
+            "A:  12.3 V:  12.3 A-V:  0.040 ct:  0.000  296/ 296 ??% ??% ??,?% 0 0 \r");
+  EXPECT_EQ(PlayStatusLine(false, 0, 3.96, 99), "V:   4.0   99/  99 ??% ??% ??,?% 0 0 \r");
+  EXPECT_EQ(PlayEndText(PlayEnd::kQuit), "\n\nExiting... (Quit)\n");
+  EXPECT_EQ(PlayEndText(PlayEnd::kEndOfFile), "\n\nExiting... (End of file)\n");
+  EXPECT_EQ(
+      PlayCannotOpenText("x.avi", "no video"),
+      "Cannot open file 'x.avi': no video\nFailed to open x.avi.\n\nExiting... (End of file)\n");
+  EXPECT_EQ(PlayNoVideoText("no decoder for vp9"),
+            "Cannot find codec for video: no decoder for vp9\nVideo: no video\n\n"
+            "Exiting... (End of file)\n");
+  EXPECT_EQ(PlayOutputFailedText("gl", "the device was lost"),
+            "\n[gl] the device was lost\n\nExiting...\n");
+  EXPECT_EQ(PlayCommandLineText("Unknown option -x."),
+            "Unknown option -x.\n\nExiting... (error parsing command line)\n");
+
+  struct Counter : MessagePoster {
+    std::vector<unsigned> posted;
+    void Post(unsigned message) override { posted.push_back(message); }
+  } owner;
+  PreviewParser parser;
+  parser.m_pOwner = &owner;
+  parser.OnPiece(Wide(VideoOutLine("gl", 640, 360, 320, 180, "RGBA")).c_str());
+  EXPECT_TRUE(parser.m_bVideoOutputOpened.load());
+  for (double seconds : {1.0, 12.3, 61.9}) {
+    parser.OnPiece(Wide(PlayStatusLine(true, seconds, seconds, 10)).c_str());
+    EXPECT_EQ(parser.m_nPosition.load(), int(seconds)) << seconds;
+  }
+  parser.OnPiece(Wide(PlayStatusLine(false, 0, 7.2, 10)).c_str());
+  EXPECT_EQ(parser.m_nPosition.load(), 7);
+  EXPECT_TRUE(parser.m_bVideoOutputUsable.load());
+  EXPECT_EQ(owner.posted, std::vector<unsigned>{WM_PREVIEW_STARTED});
+
+  PreviewParser refused;
+  refused.m_pOwner = &owner;
+  refused.OnPiece(Wide(kVideoOutFailedText).c_str());
+  EXPECT_FALSE(refused.m_bVideoOutputUsable.load());
+  EXPECT_FALSE(refused.m_bVideoOutputOpened.load());
+}
+
 TEST(Report, IdentificationReadByTheEncoder) {
   MediaInfo m;
   m.fileName = "clip.mp4";

@@ -78,20 +78,6 @@ struct OutputCloser {
 };
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
 
-// The picture size written: -xy's width with the display aspect kept, else
-// the source's size; both even (4:2:0).
-void OutputSize(const EncodeOptions& o, const AVCodecParameters* p, AVRational sar, int* w,
-                int* h) {
-  if (o.scaleWidth > 0) {
-    double displayWidth = double(p->width) * av_q2d(sar);
-    *w = o.scaleWidth;
-    *h = std::max(2, int(double(p->height) * o.scaleWidth / displayWidth) & ~1);
-  } else {
-    *w = std::max(2, p->width & ~1);
-    *h = std::max(2, p->height & ~1);
-  }
-}
-
 std::string LayoutName(const AVChannelLayout& layout) {
   char name[64] = {};
   av_channel_layout_describe(&layout, name, sizeof name);
@@ -230,8 +216,8 @@ bool Conversion::OpenVideo() {
       1, av_rescale_q(1, av_inv_q(av_d2q(sourceFps > 0 ? sourceFps : fps, 100000)), st->time_base));
   const AVCodecParameters* p = st->codecpar;
   AVRational sar = m_source.PixelAspect();
-  int w = 0, h = 0;
-  OutputSize(m_o, p, sar, &w, &h);
+  PictureSize size = OutputSize(m_o, p->width, p->height, av_q2d(sar));
+  int w = size.width, h = size.height;
   int format = p->format >= 0 ? p->format : AV_PIX_FMT_YUV420P;
   char args[256];
   std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
@@ -763,9 +749,7 @@ void Conversion::Summary() {
 bool Conversion::Convert() {
   std::string error;
   if (!m_source.Open(m_o.source, &error)) {
-    Print("Cannot open \"" + Utf8(m_o.source) + "\": " + error +
-          "\n============ Sorry, this file format is not recognized/supported =============\n"
-          "Cannot open demuxer.\n\nExiting...\n");
+    Print(CannotOpenSourceText(Utf8(m_o.source), error));
     m_failed = true;
     return false;
   }
@@ -825,8 +809,7 @@ int wmain(int argc, wchar_t** argv) {
   media::EncodeOptions options;
   std::wstring error;
   if (!media::ParseEncodeArgs(args, &options, &error)) {
-    media::Print(media::Utf8(error) +
-                 "\n\nSorry, the command line cannot be used.\n\nExiting...\n");
+    media::Print(media::EncodeCommandLineText(media::Utf8(error)));
     return 1;
   }
   return media::Conversion(options).Run();

@@ -46,12 +46,12 @@ int wmain(int argc, wchar_t** argv) {
   media::PlayOptions options;
   std::wstring error;
   if (!media::ParsePlayArgs(args, &options, &error)) {
-    media::Print(media::Utf8(error) + "\n\nExiting... (error parsing command line)\n");
+    media::Print(media::PlayCommandLineText(media::Utf8(error)));
     return 1;
   }
   if (options.identify) return media::Identify(options);
   if (options.parentWindow != 0) return media::Play(options);
   // Only the preview inside another window is ours: no window of its own.
-  media::Print("Error opening/initializing the selected video_out (-vo) device.\n");
+  media::Print(media::kVideoOutFailedText);
   return 1;
 }

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "media/core/clock.h"
+#include "media/core/report.h"
 #include "media/win/av.h"
 #include "media/win/playerwindow.h"
 #include "media/win/previewsound.h"
@@ -203,18 +203,8 @@ void Player::Status(bool force) {
   ULONGLONG now = GetTickCount64();
   if (!force && now - m_lastStatus < kStatusEveryMs) return;
   m_lastStatus = now;
-  char line[160];
-  if (m_sound.IsOpen()) {
-    double a = Clock();
-    std::snprintf(line, sizeof line,
-                  "A:%6.1f V:%6.1f A-V:%7.3f ct:  0.000 %4lld/%4lld ??%% ??%% ??,?%% 0 0 \r", a,
-                  m_shownPts, a - m_shownPts, static_cast<long long>(m_shown),
-                  static_cast<long long>(m_shown));
-  } else {
-    std::snprintf(line, sizeof line, "V:%6.1f %4lld/%4lld ??%% ??%% ??,?%% 0 0 \r", m_shownPts,
-                  static_cast<long long>(m_shown), static_cast<long long>(m_shown));
-  }
-  Print(line);
+  bool sound = m_sound.IsOpen();
+  Print(PlayStatusLine(sound, sound ? Clock() : 0, m_shownPts, m_shown));
 }
 
 void Player::HandleMessages() {
@@ -237,14 +227,12 @@ void Player::Wait(double seconds) {
 int Player::Run() {
   std::string error;
   if (!m_source.Open(m_o.file, &error) || m_source.VideoIndex() < 0) {
-    Print("Cannot open file '" + Utf8(m_o.file) + "': " + (error.empty() ? "no video" : error) +
-          "\nFailed to open " + Utf8(m_o.file) + ".\n\nExiting... (End of file)\n");
+    Print(PlayCannotOpenText(Utf8(m_o.file), error.empty() ? "no video" : error));
     return 1;
   }
   m_video = m_source.OpenDecoder(m_source.VideoIndex(), 0, &error);
   if (!m_video) {
-    Print("Cannot find codec for video: " + error +
-          "\nVideo: no video\n\nExiting... (End of file)\n");
+    Print(PlayNoVideoText(error));
     return 1;
   }
   m_start = std::max(0.0, m_source.StartTime());
@@ -256,16 +244,14 @@ int Player::Run() {
       !m_windows.Create(parent, UnderWine() && OfAnotherProcess(parent)) ||
       !m_out->Open(m_windows.DrawWindow(), &error)) {
     Print((error.empty() ? std::string() : "[" + Utf8(m_o.videoOut) + "] " + error + "\n") +
-          "Error opening/initializing the selected video_out (-vo) device.\n");
+          kVideoOutFailedText);
     return 1;
   }
   const AVCodecParameters* p = m_source.Stream(m_source.VideoIndex())->codecpar;
   RECT client = {};
   GetClientRect(m_windows.Window(), &client);
-  char vo[160];
-  std::snprintf(vo, sizeof vo, "VO: [%s] %dx%d => %ldx%ld %s\n", Utf8(m_o.videoOut).c_str(),
-                p->width, p->height, client.right, client.bottom, m_out->Format());
-  Print(vo);
+  Print(VideoOutLine(Utf8(m_o.videoOut), p->width, p->height, client.right, client.bottom,
+                     m_out->Format()));
   // The lyrics: the SAMI file beside the video, as the conversion burns it in.
   m_haveLyrics = m_lyrics.LoadForPreview(
       SubtitleFileFor(m_o.file), CodePageNumber(m_o.subtitleCodePage), m_o.font, kConvertedWidth);
@@ -316,10 +302,10 @@ int Player::Run() {
   }
   Status(true);
   if (m_failed) {
-    Print("\n[" + Utf8(m_o.videoOut) + "] " + m_out->Error() + "\n\nExiting...\n");
+    Print(PlayOutputFailedText(Utf8(m_o.videoOut), m_out->Error()));
     return 1;
   }
-  Print(m_quit ? "\n\nExiting... (Quit)\n" : "\n\nExiting... (End of file)\n");
+  Print(PlayEndText(m_quit ? PlayEnd::kQuit : PlayEnd::kEndOfFile));
   return 0;
 }
 
