@@ -195,10 +195,11 @@ TEST(PreviewLyrics, TheSamiFileBesideTheClipIsShownAsTheConversionDrawsIt) {
       EXPECT_EQ(white, 0);
       EXPECT_EQ(dark, 0);
     }
-    EXPECT_EQ(upperOffOf(picture), 0) << "the clip's colour above the lyrics";
     DestroyWindow(host.window());
     EXPECT_TRUE(host.Pump(10000, [&] { return run.ended.load(); }));
     run.thread.join();
+    // With what the player said: its status lines count the pictures shown.
+    EXPECT_EQ(upperOffOf(picture), 0) << "the clip's colour above the lyrics\n" << run.result.out;
     EXPECT_EQ(run.result.out.find("SUB: Read 1 subtitles") != std::string::npos, c.lyrics)
         << run.result.out;
   }
