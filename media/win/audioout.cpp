@@ -69,6 +69,15 @@ double WaveOut::Played() const {
   }
 }
 
+void WaveOut::Drain(unsigned maxMs) {
+  if (m_wave == nullptr) return;
+  for (ULONGLONG start = GetTickCount64();;) {
+    Reap();
+    if (m_blocks.empty() || GetTickCount64() - start >= maxMs) return;
+    Sleep(10);
+  }
+}
+
 void WaveOut::Reset() {
   if (m_wave == nullptr) return;
   waveOutReset(m_wave);  // marks every block done and sets the position to 0

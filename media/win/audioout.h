@@ -30,6 +30,9 @@ class WaveOut {
   double Queued() const { return double(m_queuedFrames) / m_rate; }
   // Drops what is queued (a seek).
   void Reset();
+  // Waits until every block queued has been played, at most `maxMs`: the
+  // sound's end is heard before the device is closed.
+  void Drain(unsigned maxMs);
 
  private:
   struct Block {

@@ -278,7 +278,10 @@ int Player::Run() {
     }
     if (!m_havePicture) {
       // The last picture is shown: the end, once its time and the sound are over.
-      if (Clock() >= std::max(m_shownPts + m_frameSeconds, SoundEnd()) - kEndSlack) break;
+      if (Clock() >= std::max(m_shownPts + m_frameSeconds, SoundEnd()) - kEndSlack) {
+        if (m_sound.IsOpen()) m_sound.Drain();
+        break;
+      }
       Wait(kLongestWait);
       Status(false);
       continue;

@@ -38,9 +38,13 @@ class PreviewSound {
   double Queued() const { return m_wave.Queued(); }
   // The film's time the queued sound reaches.
   double End() const { return m_base + m_wave.Queued(); }
+  // At the film's end: lets the device play what it still holds (a busy
+  // machine's device runs behind the clock) before it is closed.
+  void Drain() { m_wave.Drain(kDrainMs); }
 
  private:
   void Queue(AVFrame* frame, double from);
+  static constexpr unsigned kDrainMs = 1000;
 
   CodecPtr m_decoder;
   int m_stream = -1;
