@@ -130,16 +130,38 @@ std::string ReadFileText(const std::string& path) {
   return text;
 }
 
+namespace {
+
+// CreateProcessW of `exe` with the command line `cmd`. Wine now and then
+// fails to start a program on a busy machine, before any of the program's
+// own code runs (seen once in several whole test runs, for RunCapture and for
+// Process alike): such a start is said and tried again; a program that
+// cannot start fails on the third.
+bool CreateProcessTrying(const std::string& exe, const std::wstring& cmd, BOOL inherit, DWORD flags,
+                         const std::string& cwd, STARTUPINFOW* si, PROCESS_INFORMATION* pi) {
+  std::wstring wideExe = Utf8ToWide(exe), wideCwd = Utf8ToWide(cwd);
+  for (int attempt = 1;; ++attempt) {
+    std::wstring line = cmd;
+    if (CreateProcessW(wideExe.c_str(), &line[0], nullptr, nullptr, inherit, flags, nullptr,
+                       cwd.empty() ? nullptr : wideCwd.c_str(), si, pi))
+      return true;
+    DWORD error = GetLastError();
+    std::fprintf(stderr, "wintest: %s did not start (error %lu)%s\n", exe.c_str(), error,
+                 attempt < 3 ? "; trying again" : "");
+    if (attempt == 3) return false;
+    Sleep(200);
+  }
+}
+
+}  // namespace
+
 bool Process::Start(const std::string& exe, const std::string& args, const std::string& cwd) {
   std::wstring cmd = L"\"" + Utf8ToWide(exe) + L"\"";
   if (!args.empty()) cmd += L" " + Utf8ToWide(args);
-  std::wstring wideExe = Utf8ToWide(exe), wideCwd = Utf8ToWide(cwd);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(wideExe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      cwd.empty() ? nullptr : wideCwd.c_str(), &si, &pi))
-    return false;
+  if (!CreateProcessTrying(exe, cmd, FALSE, 0, cwd, &si, &pi)) return false;
   fw::UniqueHandle thread(pi.hThread);
   m_process.reset(pi.hProcess);
   m_pid = pi.dwProcessId;
@@ -181,7 +203,6 @@ bool RunCapture(const std::string& exe, const std::string& args, RunResult* resu
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
   std::wstring cmd = L"\"" + Utf8ToWide(exe) + L"\"";
   if (!args.empty()) cmd += L" " + Utf8ToWide(args);
-  std::wstring wideExe = Utf8ToWide(exe), wideCwd = Utf8ToWide(cwd);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -189,20 +210,7 @@ bool RunCapture(const std::string& exe, const std::string& args, RunResult* resu
   si.hStdOutput = outWrite;
   si.hStdError = errWrite;
   PROCESS_INFORMATION pi{};
-  // Wine now and then fails to start a program on a busy machine (seen once
-  // in several whole test runs): such a start is said and tried again; a
-  // program that cannot start fails on the third.
-  for (int attempt = 1;; ++attempt) {
-    std::wstring line = cmd;
-    if (CreateProcessW(wideExe.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       cwd.empty() ? nullptr : wideCwd.c_str(), &si, &pi))
-      break;
-    DWORD error = GetLastError();
-    std::fprintf(stderr, "wintest: %s did not start (error %lu)%s\n", exe.c_str(), error,
-                 attempt < 3 ? "; trying again" : "");
-    if (attempt == 3) return false;
-    Sleep(200);
-  }
+  if (!CreateProcessTrying(exe, cmd, TRUE, CREATE_NO_WINDOW, cwd, &si, &pi)) return false;
   fw::UniqueHandle process(pi.hProcess), thread(pi.hThread);
   outWriter.reset();  // the child holds the only write ends now
   errWriter.reset();
