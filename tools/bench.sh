@@ -222,27 +222,38 @@ measure() { # measure OUT -- command...: wall seconds and peak memory (MB) into 
   /usr/bin/time -f "%e %M" -o "$out.time" "$@" >"$out.log" 2>&1 || true
 }
 psnr() { # psnr OUTPUT: average PSNR against the source scaled to the output's size
+  # Frame against frame by their numbers: paired by their times, the AVI's
+  # frames met the source's previous ones and every figure was about 24 dB.
   ffmpeg -nostdin -v info -i "$1" -i "$tmp/film.mp4" \
-    -lavfi "[1:v][0:v]scale2ref=flags=bicubic[ref][out];[out][ref]psnr" -f null - 2>&1 |
+    -lavfi "[0:v]settb=1/25,setpts=N[o];[1:v]settb=1/25,setpts=N[s];[s][o]scale2ref=flags=bicubic[ref][out];[out][ref]psnr" \
+    -f null - 2>&1 |
     sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p' | tail -n 1
 }
-measure "$tmp/theirs" -- mencoder "$tmp/film.mp4" -o "$tmp/theirs.avi" "${opts[@]}" \
-  -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -sub "$tmp/film.smi"
-# Ours also says where its processor time went, stage by stage.
-measure "$tmp/ours" -- env VT_MENCODER_STAGES=1 wine "$win/bin/mencoder.exe" "$(winpath "$tmp/film.mp4")" -o "$(winpath "$tmp/ours.avi")" \
-  "${opts[@]}" -font 'C:\windows\Fonts\gulim.ttc' -sub "$(winpath "$tmp/film.smi")"
-python3 - "$(cat "$tmp/theirs.time")" "$(cat "$tmp/ours.time")" "$(psnr "$tmp/theirs.avi")" "$(psnr "$tmp/ours.avi")" <<'PY'
-import sys
-theirs_s, theirs_kb = map(float, sys.argv[1].split()[-2:])
-ours_s, ours_kb = map(float, sys.argv[2].split()[-2:])
+# Five rounds, each MEncoder's run then ours, so that the machine's other load
+# falls on both alike; the medians are compared.
+for round in 1 2 3 4 5; do
+  measure "$tmp/theirs-$round" -- mencoder "$tmp/film.mp4" -o "$tmp/theirs.avi" "${opts[@]}" \
+    -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -sub "$tmp/film.smi"
+  # Ours also says where its processor time went, stage by stage.
+  measure "$tmp/ours-$round" -- env VT_MENCODER_STAGES=1 wine "$win/bin/mencoder.exe" "$(winpath "$tmp/film.mp4")" -o "$(winpath "$tmp/ours.avi")" \
+    "${opts[@]}" -font 'C:\windows\Fonts\gulim.ttc' -sub "$(winpath "$tmp/film.smi")"
+done
+python3 - "$(cat "$tmp"/theirs-?.time)" "$(cat "$tmp"/ours-?.time)" "$(psnr "$tmp/theirs.avi")" "$(psnr "$tmp/ours.avi")" <<'PY'
+import statistics, sys
+def runs(text):  # "seconds kilobytes" a line, one line a round
+    pairs = [tuple(map(float, line.split()[-2:])) for line in text.splitlines() if line.strip()]
+    return [s for s, _ in pairs], max(kb for _, kb in pairs)
+theirs, theirs_kb = runs(sys.argv[1])
+ours, ours_kb = runs(sys.argv[2])
+theirs_s, ours_s = statistics.median(theirs), statistics.median(ours)
 theirs_psnr, ours_psnr = float(sys.argv[3] or 0), float(sys.argv[4] or 0)
-print(f"MEncoder (native, Xvid): {theirs_s:.1f} s, PSNR {theirs_psnr:.2f} dB, peak {theirs_kb / 1024:.0f} MB")
-print(f"ours (Wine, FFmpeg):     {ours_s:.1f} s, PSNR {ours_psnr:.2f} dB, peak {ours_kb / 1024:.0f} MB")
-print(f"speed: {theirs_s / ours_s:.2f}x MEncoder's (goal: at least 2.0x with both cores busy, moonshot 2.5x)")
+print(f"MEncoder (native, Xvid): {theirs_s:.1f} s (of {' '.join(f'{t:.1f}' for t in theirs)}), PSNR {theirs_psnr:.2f} dB, peak {theirs_kb / 1024:.0f} MB")
+print(f"ours (Wine, FFmpeg):     {ours_s:.1f} s (of {' '.join(f'{t:.1f}' for t in ours)}), PSNR {ours_psnr:.2f} dB, peak {ours_kb / 1024:.0f} MB")
+print(f"speed: {theirs_s / ours_s:.2f}x MEncoder's, medians of 5 (goal: at least 2.0x with both cores busy, moonshot 2.5x)")
 print(f"PSNR: {ours_psnr - theirs_psnr:+.2f} dB beside MEncoder's (goal: at least -0.5 dB)")
 print(f"peak memory: {ours_kb / 1024:.0f} MB (goal: at most 300 MB)")
 PY
-tr '\r' '\n' <"$tmp/ours.log" | sed -n 's/^Stages/ours, stages/p'
+tr '\r' '\n' <"$tmp/ours-5.log" | sed -n 's/^Stages/ours, stages (the last round)/p'
 
 echo "== media: identification by our mplayer.exe under Wine beside Debian's mplayer -identify"
 ids=() theirs=()
