@@ -240,8 +240,8 @@ for round in 1 2 3 4 5; do
 done
 python3 - "$(cat "$tmp"/theirs-?.time)" "$(cat "$tmp"/ours-?.time)" "$(psnr "$tmp/theirs.avi")" "$(psnr "$tmp/ours.avi")" <<'PY'
 import statistics, sys
-def runs(text):  # "seconds kilobytes" a line, one line a round
-    pairs = [tuple(map(float, line.split()[-2:])) for line in text.splitlines() if line.strip()]
+def runs(text):  # "seconds kilobytes" a line, one line a round (and time's note of a failed run)
+    pairs = [tuple(map(float, line.split())) for line in text.splitlines() if len(line.split()) == 2]
     return [s for s, _ in pairs], max(kb for _, kb in pairs)
 theirs, theirs_kb = runs(sys.argv[1])
 ours, ours_kb = runs(sys.argv[2])
