@@ -191,7 +191,9 @@ TEST_F(MainWindow, PreviewAreaRepaintsLeaveThePlayersPicture) {
   Pump(200);
   RECT r;
   GetWindowRect(player, &r);
-  auto shot = wintest::CaptureScreenRect(r);
+  // Read from the window, not the screen: another test's window (the
+  // Manager's topmost splash) may lie over this one on the shared screen.
+  auto shot = wintest::CaptureWindowRect(player, r);
   int red = 0;
   for (uint32_t p : shot.pixels) red += (p & 0xFFFFFF) == 0xFF0000;
   EXPECT_EQ(red, 200 * 120) << "painted over by the preview frame or area";
