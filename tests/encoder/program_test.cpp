@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -566,22 +567,29 @@ TEST_F(ProgramTest, OurPreviewIsHeardSeeksTenSecondsAndStopsAtOnce) {
   ASSERT_TRUE(first.Wait(kWait));
 
   std::vector<tones::Step> steps = tones::HeardSteps(heard, soundcard::kRate, ladder);
-  std::string all = tones::Describe(steps);
-  auto before = [&](double t) {  // the last step begun before t
+  char clicks[160];
+  std::snprintf(clicks, sizeof clicks,
+                "; clicked Preview at %.2f s, forward at %.2f s, back at %.2f s, Stop at %.2f s",
+                started, forward, backward, stopped);
+  std::string all = tones::Describe(steps) + clicks;
+  // A step begun less than a listening window before a click may already be
+  // the click's doing: a fast machine seeks within a few milliseconds, and
+  // the step is stamped up to a window before its sound began.
+  auto before = [&](double t) {  // the last step begun before a click at t
     const tones::Step* found = nullptr;
     for (const tones::Step& st : steps)
-      if (st.start < t) found = &st;
+      if (st.start < t - tones::kStepWindow) found = &st;
     return found;
   };
-  auto firstAfter = [&](double t, int notTone) {  // the first other tone begun after t
+  auto firstAfter = [&](double t, int notTone) {  // the first other tone begun after it
     for (const tones::Step& st : steps)
-      if (st.start > t && st.tone != notTone) return &st;
+      if (st.start > t - tones::kStepWindow && st.tone != notTone) return &st;
     return static_cast<const tones::Step*>(nullptr);
   };
   // From the clip's start, in order, a step a second, until the first seek.
   std::vector<tones::Step> opening;
   for (const tones::Step& st : steps)
-    if (st.start > started && st.start < forward) opening.push_back(st);
+    if (st.start > started && st.start < forward - tones::kStepWindow) opening.push_back(st);
   ASSERT_GE(opening.size(), 3u) << all;
   for (size_t i = 0; i < opening.size(); ++i) {
     EXPECT_EQ(opening[i].tone, int(i)) << all;

@@ -70,6 +70,11 @@ inline double MeanSounding(const std::vector<Step>& steps, size_t from, size_t t
   return to > from ? sum / double(to - from) : 0;
 }
 
+// The length of the windows HeardSteps listens through. A step is stamped at
+// the first window that hears its tone clearly, which may begin up to a
+// window before the sound really changed.
+constexpr double kStepWindow = 0.04;
+
 // The ladder's tones as heard in `x`: windows of 40 ms every 10 ms, each
 // given to the tone clearly the strongest in it (over `floor` and at least
 // four times any other); runs of one tone of 60 ms or more are steps. A gap of
@@ -86,7 +91,7 @@ inline std::vector<Step> HeardSteps(const std::vector<float>& x, double rate,
     int dropouts;
     double silent;
   };
-  const size_t window = size_t(rate * 0.04), hop = size_t(rate * 0.01);
+  const size_t window = size_t(rate * kStepWindow), hop = size_t(rate * 0.01);
   std::vector<Run> runs;
   for (size_t at = 0; at + window <= x.size(); at += hop) {
     int best = -1;
