@@ -229,16 +229,20 @@ psnr() { # psnr OUTPUT: average PSNR against the source scaled to the output's s
     -f null - 2>&1 |
     sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p' | tail -n 1
 }
-# Five rounds, each MEncoder's run then ours, so that the machine's other load
-# falls on both alike; the medians are compared.
-for round in 1 2 3 4 5; do
-  measure "$tmp/theirs-$round" -- mencoder "$tmp/film.mp4" -o "$tmp/theirs.avi" "${opts[@]}" \
-    -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -sub "$tmp/film.smi"
-  # Ours also says where its processor time went, stage by stage.
-  measure "$tmp/ours-$round" -- env VT_MENCODER_STAGES=1 wine "$win/bin/mencoder.exe" "$(winpath "$tmp/film.mp4")" -o "$(winpath "$tmp/ours.avi")" \
-    "${opts[@]}" -font 'C:\windows\Fonts\gulim.ttc' -sub "$(winpath "$tmp/film.smi")"
-done
-python3 - "$(cat "$tmp"/theirs-?.time)" "$(cat "$tmp"/ours-?.time)" "$(psnr "$tmp/theirs.avi")" "$(psnr "$tmp/ours.avi")" <<'PY'
+# compare CPUS: five rounds, each MEncoder's run then ours, so that the
+# machine's other load falls on both alike, and the medians compared; both
+# programs on the cores CPUS (taskset's list) or on all of them ("all").
+compare() {
+  local pin=() round
+  [ "$1" = all ] || pin=(taskset -c "$1")
+  for round in 1 2 3 4 5; do
+    measure "$tmp/theirs-$round" -- "${pin[@]}" mencoder "$tmp/film.mp4" -o "$tmp/theirs.avi" "${opts[@]}" \
+      -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -sub "$tmp/film.smi"
+    # Ours also says where its processor time went, stage by stage.
+    measure "$tmp/ours-$round" -- env VT_MENCODER_STAGES=1 "${pin[@]}" wine "$win/bin/mencoder.exe" "$(winpath "$tmp/film.mp4")" -o "$(winpath "$tmp/ours.avi")" \
+      "${opts[@]}" -font 'C:\windows\Fonts\gulim.ttc' -sub "$(winpath "$tmp/film.smi")"
+  done
+  python3 - "$(cat "$tmp"/theirs-?.time)" "$(cat "$tmp"/ours-?.time)" "$(psnr "$tmp/theirs.avi")" "$(psnr "$tmp/ours.avi")" <<'PY'
 import statistics, sys
 def runs(text):  # "seconds kilobytes" a line, one line a round (and time's note of a failed run)
     pairs = [tuple(map(float, line.split())) for line in text.splitlines() if len(line.split()) == 2]
@@ -253,7 +257,16 @@ print(f"speed: {theirs_s / ours_s:.2f}x MEncoder's, medians of 5 (goal: at least
 print(f"PSNR: {ours_psnr - theirs_psnr:+.2f} dB beside MEncoder's (goal: at least -0.5 dB)")
 print(f"peak memory: {ours_kb / 1024:.0f} MB (goal: at most 300 MB)")
 PY
-tr '\r' '\n' <"$tmp/ours-5.log" | sed -n 's/^Stages/ours, stages (the last round)/p'
+  tr '\r' '\n' <"$tmp/ours-5.log" | sed -n 's/^Stages/ours, stages (the last round)/p'
+}
+echo "-- on all $(nproc) cores"
+compare all
+# The goal was set on a machine of two cores; on a larger one, the same
+# comparison on two of its cores as well.
+if [ "$(nproc)" -gt 2 ]; then
+  echo "-- on two cores (taskset -c 0,1)"
+  compare 0,1
+fi
 
 echo "== media: identification by our mplayer.exe under Wine beside Debian's mplayer -identify"
 ids=() theirs=()

@@ -3,9 +3,9 @@
 namespace media {
 
 bool FilterChain::Open(bool video, const std::string& source, const std::string& chain,
-                       std::string* error) {
+                       std::string* error, int threads) {
   m_graph.reset(avfilter_graph_alloc());
-  m_graph->nb_threads = 1;
+  m_graph->nb_threads = threads;
   const AVFilter* src = avfilter_get_by_name(video ? "buffer" : "abuffer");
   const AVFilter* sink = avfilter_get_by_name(video ? "buffersink" : "abuffersink");
   int r =

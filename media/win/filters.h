@@ -12,7 +12,11 @@ class FilterChain {
  public:
   // `source` holds the buffer source's arguments ("video_size=..." or
   // "time_base=..."); `chain` the filters between source and sink.
-  bool Open(bool video, const std::string& source, const std::string& chain, std::string* error);
+  // `threads`: how many threads of the graph's own a filter that can may
+  // share a frame's work between (the scaler cuts the picture into bands);
+  // the frames are the same whatever the number.
+  bool Open(bool video, const std::string& source, const std::string& chain, std::string* error,
+            int threads = 1);
   // Gives a frame to the chain; the chain takes its own reference.
   bool Push(AVFrame* frame);
   // Ends the input at `pts` (the source's time base): the end of the last

@@ -54,6 +54,11 @@ constexpr int kErrorsInARow = 1000;
 // without holding many pictures.
 constexpr size_t kDecodedFrames = 4;
 constexpr size_t kScaledFrames = 6;
+// Bands the scaler cuts each picture into, each on a thread of the filter
+// graph's own: on a machine with many cores the decoder's frame threads
+// outrun a scaling thread that works alone. Two or four make no difference
+// on two cores and take a tenth off the whole conversion on many.
+constexpr int kScaleThreads = 4;
 
 // A decoded picture for the scaling thread. The last item has none: the end
 // of the film, which the last picture lasts until (`end`, in the video
@@ -227,7 +232,9 @@ bool Conversion::OpenVideo() {
   std::snprintf(chain, sizeof chain,
                 "fps=fps=%d/%d:start_time=0:round=near,scale=%d:%d:flags=bicubic,format=yuv420p",
                 m_rate.num, m_rate.den, w, h);
-  if (!m_video.chain.Open(true, args, chain, &error)) return Fail(error);
+  threads = m_stages.Threads();
+  if (!m_video.chain.Open(true, args, chain, &error, kScaleThreads)) return Fail(error);
+  m_stages.Adopt(Stage::Scale, threads);
 
   const AVCodec* mpeg4 = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   m_video.encoder.reset(avcodec_alloc_context3(mpeg4));
