@@ -66,7 +66,7 @@ test-asan: build-asan
 
 test-win: build-win
 	@$(STEP) --show test-win "Windows tests under Wine" "about 10 min" -- \
-	  env WINEPREFIX=$(WINEPREFIX_DIR) cmake/with-display.sh cmake/ctest-win.sh -j $(JOBS)
+	  env WINEPREFIX=$(WINEPREFIX_DIR) cmake/with-display.sh cmake/ctest-win.sh
 
 demo: build-win
 	@$(STEP) --show demo "The demo under Wine (screenshots in build/screenshots/)" "about 5 min" -- \

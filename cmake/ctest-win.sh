@@ -40,4 +40,11 @@ wine "$bin/desktop_keeper.exe" </dev/null >>"$wine_log" 2>&1 &
 wine "$bin/windriver.exe" windows all </dev/null >>"$wine_log" 2>&1 \
   || { echo "ctest-win: Wine did not start"; cat "$wine_log"; exit 1; }
 
-ctest --preset win --output-junit "$top/build/win/Testing/ctest-win.xml" "$@"
+# Four tests at a time at most, however many cores the machine has (a -j in
+# the arguments takes its place): every test shares the one Wine server and
+# desktop, and with fifteen at once, on a machine of fifteen cores, the server
+# crashed now and then and tests hung waiting on one another. The tests that
+# take turns with the screen set the run's length, and four keep them going.
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+ctest --preset win -j "$jobs" --output-junit "$top/build/win/Testing/ctest-win.xml" "$@"

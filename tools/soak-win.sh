@@ -15,7 +15,7 @@
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=5
-jobs=$(nproc)
+jobs=""  # ctest-win.sh's own choice
 given=""
 busy=0
 while getopts "n:j:d:b" opt; do
@@ -37,14 +37,14 @@ if [ -n "$given" ]; then
   clone=$given
   [ -z "$(git -C "$clone" status --porcelain --untracked-files=no)" ] \
     || { echo "soak-win: $clone has changes: not a clean clone" >&2; exit 1; }
-  echo "soak-win: $(git -C "$clone" log -1 --format='%h %s') in $clone, $runs runs, ctest -j $jobs" |
+  echo "soak-win: $(git -C "$clone" log -1 --format='%h %s') in $clone, $runs runs, ctest -j ${jobs:-as ctest-win.sh chooses}" |
     tee "$summary"
 else
   clone="$soak/clone"
   rm -rf "$clone"
   git clone -q "$top" "$clone" && git -C "$clone" checkout -q "$(git -C "$top" rev-parse "$rev")" \
     || { echo "soak-win: cannot clone $rev" >&2; exit 1; }
-  echo "soak-win: $(git -C "$clone" log -1 --format='%h %s'), $runs runs, ctest -j $jobs" | tee "$summary"
+  echo "soak-win: $(git -C "$clone" log -1 --format='%h %s'), $runs runs, ctest -j ${jobs:-as ctest-win.sh chooses}" | tee "$summary"
 fi
 (cd "$clone" && make build-win) || { echo "soak-win: the build failed" >&2; exit 1; }
 
@@ -62,7 +62,7 @@ for i in $(seq 1 "$runs"); do
   log="$soak/run-$i.log"
   start=$(date +%s)
   (cd "$clone" && WINEPREFIX="$clone/build/win/wineprefix" \
-    cmake/with-display.sh cmake/ctest-win.sh -j "$jobs") >"$log" 2>&1
+    cmake/with-display.sh cmake/ctest-win.sh ${jobs:+-j "$jobs"}) >"$log" 2>&1
   status=$?
   took=$(($(date +%s) - start))
   total=$(grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
