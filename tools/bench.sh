@@ -229,6 +229,10 @@ psnr() { # psnr OUTPUT: average PSNR against the source scaled to the output's s
     -f null - 2>&1 |
     sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p' | tail -n 1
 }
+# Wine's own start (its server and services, half a second and more) is not
+# the program's, as Windows has its own running: one server for the section.
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1 || true
 # compare CPUS: five rounds, each MEncoder's run then ours, so that the
 # machine's other load falls on both alike, and the medians compared; both
 # programs on the cores CPUS (taskset's list) or on all of them ("all").
