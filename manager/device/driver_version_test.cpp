@@ -4,23 +4,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "tests/support/driverkey.h"
+
 namespace {
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override { Clean(); }
-  void TearDown() override { Clean(); }
-  static void Clean() {
-    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
-      RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", view, 0);
-  }
+  void SetUp() override { driverkey::Clear(); }
+  void TearDown() override { driverkey::Clear(); }
   static void Set(REGSAM view, const char* name, DWORD value) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0,
-                              KEY_WRITE | view, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
+    ASSERT_TRUE(driverkey::Set(name, value, view));
   }
 };
 

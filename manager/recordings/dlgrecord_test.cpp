@@ -21,6 +21,7 @@
 #include "manager/recordings/audio.h"
 #include "manager/recordings/workstate.h"
 #include "manager/shell/showmessage.h"
+#include "tests/support/driverkey.h"
 #include "tests/support/micsim_process.h"
 #include "tests/support/pagehost.h"
 #include "tests/support/store.h"
@@ -52,24 +53,13 @@ int TraceCount(const std::string& line) {
   return static_cast<int>(std::count(g_trace.begin(), g_trace.end(), line));
 }
 
-void SetDriver(const char* name, DWORD value) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0,
-                            KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-void ClearDriver() {
-  for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", view, 0);
-}
+void SetDriver(const char* name, DWORD value) { ASSERT_TRUE(driverkey::Set(name, value)); }
 
 class RecordPage : public ::testing::Test {
  protected:
   void SetUp() override {
     vt::SetTraceSink(RecordTrace);
-    ClearDriver();
+    driverkey::Clear();
     SetDriver("KELVORA_USB_DRIVER_VER", 3);
     g_nWorkState = WS_IDLE;
     // The test store, a 30-second ADP in partition 3, a second MP2 and a
@@ -89,7 +79,7 @@ class RecordPage : public ::testing::Test {
     page.reset();
     SetMessageOwner(nullptr);
     DestroyWindow(host);
-    ClearDriver();
+    driverkey::Clear();
     vt::SetTraceSink(nullptr);
   }
   void Open() {
@@ -401,7 +391,7 @@ class DriverCheck : public RecordPage, public ::testing::WithParamInterface<Driv
 
 TEST_P(DriverCheck, ButtonsOnlyWithVersionThreeOrMore) {
   const DriverCase& c = GetParam();
-  ClearDriver();
+  driverkey::Clear();
   if (c.trillovox) SetDriver("TRILLOVOX_USB_DRIVER_VER", c.trillovox);
   if (c.kelvora) SetDriver("KELVORA_USB_DRIVER_VER", c.kelvora);
   Open();

@@ -16,6 +16,7 @@
 
 #include "fw/handles.h"
 #include "manager/res/resource.h"
+#include "tests/support/driverkey.h"
 #include "tests/support/soundcard.h"
 #include "tests/support/micsim_process.h"
 #include "tests/support/store.h"
@@ -418,16 +419,8 @@ class ManagerRecordTest : public ManagerTest {
   void Hold() { ResetEvent(gate.get()); }
   void Release() { SetEvent(gate.get()); }
   static void SetDriver(DWORD version) {
-    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY})
-      RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", view, 0);
-    if (!version) return;
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0,
-                        KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
-      return;
-    RegSetValueExA(key, "KELVORA_USB_DRIVER_VER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version),
-                   sizeof version);
-    RegCloseKey(key);
+    driverkey::Clear();
+    if (version) driverkey::Set("KELVORA_USB_DRIVER_VER", version);
   }
   // The driver's console output has CR LF line ends.
   static std::string NoCR(std::string s) {
