@@ -337,12 +337,12 @@ TEST_F(Controls, BitmapButtonShowsItsFocusImageWhileThePointerIsOverIt) {
   EXPECT_EQ(Render(button)->at(12, 12), RGB(200, 0, 0));
 
   ::SendMessage(button, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
-  EXPECT_EQ(::GetFocus(), button);
+  EXPECT_EQ(wintest::FocusIn(wnd), button);
   EXPECT_EQ(::GetCapture(), button);
   EXPECT_EQ(Render(button)->at(12, 12), RGB(0, 160, 0));
 
   ::SendMessage(button, WM_MOUSEMOVE, 0, MAKELPARAM(-10, 5));
-  EXPECT_EQ(::GetFocus(), item(kEdit)) << "the focus goes back";
+  EXPECT_EQ(wintest::FocusIn(wnd), item(kEdit)) << "the focus goes back";
   EXPECT_EQ(::GetCapture(), nullptr);
   EXPECT_EQ(Render(button)->at(12, 12), RGB(200, 0, 0));
 
@@ -352,7 +352,7 @@ TEST_F(Controls, BitmapButtonShowsItsFocusImageWhileThePointerIsOverIt) {
   Post(kBitmapButton, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   wintest::Pump(100, wnd);
   EXPECT_EQ(dlg.clicks[kBitmapButton], 1);
-  EXPECT_EQ(::GetFocus(), item(kEdit));
+  EXPECT_EQ(wintest::FocusIn(wnd), item(kEdit));
 }
 
 TEST_F(Controls, StaticPaintsOnItsBackgroundColour) {

@@ -213,7 +213,7 @@ TEST(BtnST, ClicksReachTheParentAndADoubleClickIsTwoClicks) {
   Click(check);
   EXPECT_EQ(host.checkClicks, 1);
   EXPECT_TRUE(host.check.IsChecked());
-  EXPECT_EQ(GetFocus(), check);
+  EXPECT_EQ(wintest::FocusIn(host.GetSafeHwnd()), check);
   Click(check);
   EXPECT_EQ(host.checkClicks, 2);
   EXPECT_FALSE(host.check.IsChecked());

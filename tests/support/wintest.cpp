@@ -66,6 +66,14 @@ void Pump(DWORD ms, HWND dialog) {
   PumpUntil([] { return false; }, ms, dialog);
 }
 
+HWND FocusIn(HWND dialog) {
+  if (GetActiveWindow() != dialog) {
+    SetForegroundWindow(dialog);
+    PumpUntil([&] { return GetActiveWindow() == dialog; }, 2000, dialog);
+  }
+  return GetFocus();
+}
+
 HDROP MakeDrop(const std::vector<std::wstring>& paths) {
   size_t chars = 1;
   for (const std::wstring& p : paths) chars += p.size() + 1;

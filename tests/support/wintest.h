@@ -30,6 +30,12 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs, HWND dialog = nullptr);
 // Serves this thread's windows for `ms`.
 void Pump(DWORD ms, HWND dialog = nullptr);
+// The window with the keyboard focus in `dialog`, one of this thread's, as
+// its user finds it. Any program may take the activation away at any moment
+// (another test's window coming up beside), and this thread then has no
+// focus at all; `dialog` is made active again first, and a dialog gives the
+// focus back to the control that last had it.
+HWND FocusIn(HWND dialog);
 
 // A drop of `paths` as the shell hands it to a window with WM_DROPFILES
 // (the receiver frees it with DragFinish).
