@@ -123,12 +123,12 @@ void Click(HWND button, bool doubleClick = false) {
   SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
 }
 
-// The pointer moves onto the button's centre.
+// The pointer moves onto the button's centre (the button finds the window
+// under it and its dialog's activation, which another test's window may
+// take).
 void Hover(HWND button) {
-  POINT centre = {88, 18};
-  ClientToScreen(button, &centre);
-  SetCursorPos(centre.x, centre.y);
-  SendMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(88, 18));
+  EXPECT_TRUE(wintest::PointAt(GetParent(button), button, {88, 18}))
+      << "another window stayed over the button";
 }
 
 TEST(BtnST, AttachingMakesTheButtonOwnerDrawnAndKeepsItsKind) {

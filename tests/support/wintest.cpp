@@ -74,6 +74,22 @@ HWND FocusIn(HWND dialog) {
   return GetFocus();
 }
 
+bool PointAt(HWND dialog, HWND control, POINT client) {
+  POINT screen = client;
+  ClientToScreen(control, &screen);
+  bool clear = PumpUntil(
+      [&] {
+        if (GetActiveWindow() == dialog && WindowFromPoint(screen) == control) return true;
+        SetForegroundWindow(dialog);
+        SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return false;
+      },
+      5000, dialog);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageW(control, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+  return clear;
+}
+
 HDROP MakeDrop(const std::vector<std::wstring>& paths) {
   size_t chars = 1;
   for (const std::wstring& p : paths) chars += p.size() + 1;

@@ -36,6 +36,13 @@ void Pump(DWORD ms, HWND dialog = nullptr);
 // focus at all; `dialog` is made active again first, and a dialog gives the
 // focus back to the control that last had it.
 HWND FocusIn(HWND dialog);
+// The pointer moved onto `control` of `dialog` (to `client`, in the control's
+// client coordinates) and the control told of it, as its user finds it: with
+// `dialog` active and nothing over the point. Another test's window may take
+// the activation or come up over the point at any moment (a topmost splash,
+// say): the dialog is made active and topmost again until it is the
+// control's. False when it never was, within a few seconds.
+bool PointAt(HWND dialog, HWND control, POINT client);
 
 // A drop of `paths` as the shell hands it to a window with WM_DROPFILES
 // (the receiver frees it with DragFinish).
