@@ -8,6 +8,7 @@
 
 #include "installer/res/resource.h"
 #include "installer/vt_installerdlg.h"
+#include "tests/support/wintest.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(InstallerDialog, InitialisationSetsCaptionIconsAndFocus) {
   DeleteObject(picture);
 
   // The first tab stop, Cancel, has the focus.
-  EXPECT_EQ(GetFocus(), GetDlgItem(wnd, IDCANCEL));
+  EXPECT_EQ(wintest::FocusIn(wnd), GetDlgItem(wnd, IDCANCEL));
   dlg.EndDialog(IDCANCEL);
 }
 
