@@ -16,6 +16,7 @@
 #include "manager/recordings/dlgrecord.h"
 #include "manager/recordings/workstate.h"
 #include "manager/shell/showmessage.h"
+#include "tests/support/driverkey.h"
 #include "tests/support/pagehost.h"
 
 namespace {
@@ -40,14 +41,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   double bytes = std::atof(argv[2]);
-  HKEY key;
-  DWORD version = 3;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Veltrane", 0, nullptr, 0,
-                      KEY_WRITE | KEY_WOW64_64KEY, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, "KELVORA_USB_DRIVER_VER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&version),
-                   sizeof version);
-    RegCloseKey(key);
-  }
+  driverkey::Set("KELVORA_USB_DRIVER_VER", 3);  // the page's buttons need version 3
   InitCommonControls();
   HWND host = pagehost::CreateHostWindow("VT-MANAGER  >  RECORD", 880, 560);
   SetMessageOwner(host);
